@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Writes the sample images from the pixel maps below.
+
+player.bmp and tile.bmp are 24-bit BMP files (rows bottom-up, padded to four
+bytes); the window icon is written as PNG files in every size the window uses,
+each pixel of the 16 x 16 map becoming a square block so the art stays crisp.
+Run it from anywhere: python3 assets/make_assets.py
+"""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The sprite: a mage in a blue hat and red robe with a green sash, on pure
+# white (the transparent background). Rows shorter than 32 are padded with
+# background on the right.
+PLAYER_WIDTH, PLAYER_HEIGHT = 32, 48
+PLAYER_MAP = """
+................................
+..............KK
+.............KBBK
+.............KBBK
+............KBBBBK
+............KBYBBK
+...........KBBBBBBK
+...........KBBBBYBK
+..........KBBBBBBBBK
+.........KBBBBBBBBBBK
+.......KKbbbbbbbbbbbbKK
+......KbbbbbbbbbbbbbbbbK
+.......KKKKHHHHHHHHKKKK
+..........KHSSSSSSHK
+..........KSSSSSSSSK
+..........KSWESSWESK
+..........KSSSSSSSSK
+..........KSSSssSSSK
+..........KSSSSSSSSK
+...........KSSRRSSK
+............KKSSKK
+..........KKRRRRRRKK
+.........KRRRRYYRRRRK
+........KSKRRRYYRRRKSK
+........KSKRRRRRRRRKSK
+.......KSSKRRRRRRRRKSSK
+.......KSKRRRRRRRRRRKSK
+.......KSKrRRRRRRRRrKSK
+.......KSKGGGGYYGGGGKSK
+.......KSKggggYYggggKSK
+.......KSSKRRRRRRRRKSSK
+........KKRRRRRRRRRRKK
+.........KRRRRRRRRRRK
+.........KrRRRRRRRRrK
+.........KrRRRRRRRRrK
+........KrRRRRRRRRRRrK
+........KKKKKKKKKKKKKK
+..........KBBBKKBBBK
+..........KBBBKKBBBK
+..........KBBBKKBBBK
+..........KBBbKKbBBK
+..........KBBbKKbBBK
+..........KbbbKKbbbK
+..........KLLLKKLLLK
+.........KLLLLKKLLLLK
+.........KLLLLKKLLLLK
+.........KKKKKKKKKKKK
+................................
+"""
+
+PLAYER_COLOURS = {  # (red, green, blue)
+    ".": (255, 255, 255),
+    "K": (0, 0, 0),
+    "S": (236, 184, 140),
+    "s": (196, 132, 96),
+    "R": (220, 28, 28),
+    "r": (140, 12, 12),
+    "G": (40, 184, 64),
+    "g": (16, 112, 32),
+    "B": (40, 72, 224),
+    "b": (20, 32, 140),
+    "Y": (244, 204, 40),
+    "H": (112, 60, 20),
+    "W": (248, 248, 248),
+    "E": (24, 24, 64),
+    "L": (140, 88, 40),
+}
+
+# The window icon: a yellow spark over a blue orb.
+ICON_MAP = """
+................
+......KKKK......
+....KKbbbbKK....
+...KbbBBBBbbK...
+..KbBBBYYBBBbK..
+..KbBBYWWYBBbK..
+.KbBBBYWWYBBBbK.
+.KbBYYWWWWYYBbK.
+.KbBYYWWWWYYBbK.
+.KbBBBYWWYBBBbK.
+..KbBBYWWYBBbK..
+..KbBBBYYBBBbK..
+...KbbBBBBbbK...
+....KKbbbbKK....
+......KKKK......
+................
+"""
+
+ICON_COLOURS = {  # (red, green, blue, alpha)
+    ".": (0, 0, 0, 0),
+    "K": (16, 16, 48, 255),
+    "b": (24, 40, 150, 255),
+    "B": (56, 96, 236, 255),
+    "Y": (250, 210, 48, 255),
+    "W": (255, 250, 220, 255),
+}
+ICON_SIZES = (16, 32, 48, 64, 96, 128)
+
+
+def parse_map(text, width, height):
+    rows = [line for line in text.strip("\n").split("\n")]
+    if len(rows) != height:
+        raise SystemExit(f"pixel map has {len(rows)} rows, expected {height}")
+    for index, row in enumerate(rows):
+        if len(row) > width:
+            raise SystemExit(f"pixel map row {index} is wider than {width}")
+    return [row.ljust(width, ".") for row in rows]
+
+
+def write_bmp24(path, width, height, pixel):
+    """pixel(x, y) gives (red, green, blue) with y = 0 the top row."""
+    stride = (width * 3 + 3) & ~3
+    data = bytearray()
+    for y in reversed(range(height)):
+        row = bytearray()
+        for x in range(width):
+            red, green, blue = pixel(x, y)
+            row += bytes((blue, green, red))
+        row += bytes(stride - len(row))
+        data += row
+    offset = 14 + 40
+    header = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    with open(path, "wb") as out:
+        out.write(header + info + data)
+
+
+def write_png(path, size, pixel):
+    """pixel(x, y) gives (red, green, blue, alpha)."""
+    raw = bytearray()
+    for y in range(size):
+        raw.append(0)
+        for x in range(size):
+            raw += bytes(pixel(x, y))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    ihdr = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def tile_pixel(x, y):
+    """A 40 x 40 flagstone floor tile: four stones with dark mortar joints and
+    a little deterministic grain, so neighbouring tiles read as one floor."""
+    stone_x, stone_y = x % 20, y % 20
+    if stone_x in (0, 19) or stone_y in (0, 19):
+        return (74, 64, 52)
+    grain = ((x * 7 + y * 13 + (x * y) % 5) % 9) - 4
+    shade = (x // 20 + y // 20) % 2 * 10
+    highlight = 14 if stone_x == 1 or stone_y == 1 else 0
+    return tuple(max(0, min(254, base + grain + shade + highlight)) for base in (150, 132, 104))
+
+
+def main():
+    rows = parse_map(PLAYER_MAP, PLAYER_WIDTH, PLAYER_HEIGHT)
+    write_bmp24(os.path.join(HERE, "player.bmp"), PLAYER_WIDTH, PLAYER_HEIGHT,
+                lambda x, y: PLAYER_COLOURS[rows[y][x]])
+    write_bmp24(os.path.join(HERE, "tile.bmp"), 40, 40, tile_pixel)
+    icon = parse_map(ICON_MAP, 16, 16)
+    for size in ICON_SIZES:
+        scale = size // 16
+        write_png(os.path.join(HERE, "icons", f"icon-{size}.png"), size,
+                  lambda x, y: ICON_COLOURS[icon[y // scale][x // scale]])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,65 @@
+#pragma once
+// The application object: starts Qt, creates the forms, runs the event loop
+// and reports every exception that leaves an event handler.
+//
+// A reported exception shows a modal error box captioned with Title() (the
+// executable's file name without folder and extension); timers go on ticking
+// while it is open, and afterwards the program goes on with the next event.
+#include "TForm.h"
+#include "TObject.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QApplication;
+
+class TApplication : public TObject {
+public:
+    TApplication(int& Argc, char** Argv);
+    ~TApplication() override;
+
+    void Initialize();
+    // Creates a form of class T into Reference and runs its OnCreate. The
+    // first form created is the main form.
+    template <class T>
+    void CreateForm(T*& Reference)
+    {
+        auto* form = new T();
+        forms_.emplace_back(form);
+        Reference = form;
+        if (!mainForm_)
+            mainForm_ = form;
+        form->DoCreate();
+    }
+    // Shows the main form and runs the event loop until it closes.
+    int Run();
+
+    const std::string& Title() const { return title_; }
+    TForm* MainForm() const { return mainForm_; }
+
+    // Call from inside a catch block: reports the exception being handled.
+    void HandleException(TObject* Sender);
+    void ShowException(const std::string& Message);
+
+    // When set, takes the report of an exception in place of the error box.
+    std::function<void(TObject* Sender, const std::string& Message)> OnException;
+
+private:
+    std::unique_ptr<QApplication> qt_;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainForm_ = nullptr;
+    std::string title_;
+};
+
+extern TApplication* Application;
+
+// Runs Handler, if set, and hands any exception that leaves it to the
+// application object.
+void DispatchEvent(const TNotifyEvent& Handler, TObject* Sender);
+
+// The error box's text: Message, with a full stop added when its last
+// character comes after "." in character order (letters and digits do).
+std::string ErrorBoxText(const std::string& Message);

@@ -1,0 +1,68 @@
+#pragma once
+// A window with a 24-bit client surface that keeps what was drawn on it.
+//
+// Canvas() draws onto that surface and shows the changed area at once, with
+// no paint event. OnPaint runs when the window is shown (first show, or a
+// show after a hide or a minimise), not when the surface is merely redrawn.
+// The form owns its components (labels, timers) and deletes them with itself.
+#include "TBitmap.h"
+#include "TColor.h"
+#include "TFont.h"
+#include "TObject.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+class TCanvas;
+class TFormWindow;
+
+enum class TFormBorderStyle { bsSizeable, bsDialog };
+enum class TPosition { poDesigned, poScreenCenter };
+
+class TForm : public TObject {
+public:
+    TForm();
+    ~TForm() override;
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    std::string Caption() const;
+    void SetCaption(const std::string& Caption);
+    void SetBorderStyle(TFormBorderStyle Style);
+    int ClientWidth() const { return surface_.Width(); }
+    int ClientHeight() const { return surface_.Height(); }
+    void SetClientSize(int Width, int Height);
+    TColor Color() const { return color_; }
+    // Sets the colour and clears the surface to it.
+    void SetColor(TColor Color);
+    TFont* Font() { return &font_; }
+    void SetPosition(TPosition Position) { position_ = Position; }
+    // The window icon, one image file per size.
+    void SetIcon(const std::vector<std::string>& ImageFiles);
+
+    TCanvas* Canvas();
+    const TBitmap& Surface() const { return surface_; }
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnPaint;
+
+    // Runs OnCreate, reporting an exception as any handler's.
+    void DoCreate();
+    void Show();
+    void Hide();
+    void Close();
+
+    void InsertComponent(TObject* Component);
+    // The Qt window, for the controls placed on it and for tests.
+    QWidget* Window() const;
+
+private:
+    std::vector<std::unique_ptr<TObject>> components_;
+    std::unique_ptr<TFormWindow> window_;
+    TBitmap surface_;
+    TColor color_ = clBtnFace;
+    TFont font_;
+    TPosition position_ = TPosition::poDesigned;
+};

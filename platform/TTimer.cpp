@@ -1,0 +1,37 @@
+#include "TTimer.h"
+
+#include "TApplication.h"
+#include "TForm.h"
+
+#include <QTimer>
+
+TTimer::TTimer(TForm* Owner)
+    : timer_(std::make_unique<QTimer>())
+{
+    timer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { DispatchEvent(OnTimer, this); });
+    if (Owner)
+        Owner->InsertComponent(this);
+    Restart();
+}
+
+TTimer::~TTimer() = default;
+
+void TTimer::SetInterval(unsigned Milliseconds)
+{
+    interval_ = Milliseconds;
+    Restart();
+}
+
+void TTimer::SetEnabled(bool On)
+{
+    enabled_ = On;
+    Restart();
+}
+
+void TTimer::Restart()
+{
+    timer_->stop();
+    if (enabled_ && interval_ > 0)
+        timer_->start(int(interval_));
+}

@@ -1,0 +1,78 @@
+#include "SpellEffects.h"
+
+#include "Random.h"
+
+#include <array>
+#include <string_view>
+
+namespace {
+
+struct TNamedSpell {
+    std::string_view Name;
+    TSpellEffect Effect;
+};
+
+constexpr std::array<TNamedSpell, 5> Spells { {
+    { "Healing", { true, true, TWholeImageEffect::None } },
+    { "Shield", { true, false, TWholeImageEffect::None } },
+    { "HolyFire", { false, true, TWholeImageEffect::None } },
+    { "Strength", { false, false, TWholeImageEffect::Invert } },
+    { "Stone", { false, false, TWholeImageEffect::Grayscale } },
+} };
+
+bool IsWhite(const std::uint8_t* Pixel) { return Pixel[0] == 255 && Pixel[1] == 255 && Pixel[2] == 255; }
+
+} // namespace
+
+TSpellEffect SpellEffectOf(const std::string& Name)
+{
+    for (const TNamedSpell& spell : Spells)
+        if (spell.Name == Name)
+            return spell.Effect;
+    return {};
+}
+
+void ApplyPixelEffects(TBitmap& Sprite, const PixelArray& Rows, TSpellEffect Effect)
+{
+    if (!Effect.CycleColours && !Effect.Fire)
+        return;
+    const int width = Sprite.Width(), height = Sprite.Height();
+    for (int y = 0; y + 1 < height; ++y) {
+        std::uint8_t* row = Rows[std::size_t(y)];
+        // The row below has not been touched yet this tick.
+        const std::uint8_t* below = Rows[std::size_t(y) + 1];
+        for (int x = 1; x + 1 < width; ++x) {
+            std::uint8_t* p = row + 3 * x;
+            if (IsWhite(p))
+                continue;
+            if (Effect.CycleColours) {
+                const std::uint8_t blue = p[0], green = p[1], red = p[2];
+                p[0] = green;
+                p[1] = red;
+                p[2] = blue;
+            }
+            if (Effect.Fire) {
+                const int dy = RandomInt(2);
+                const int dx = RandomInt(3) - 1;
+                // Left of x this row already holds this tick's values.
+                const std::uint8_t v = (dy == 0 ? row : below)[3 * (x + dx) + 2];
+                p[2] = std::uint8_t(v - y);
+            }
+        }
+    }
+}
+
+void ApplyWholeImageEffect(TBitmap& Sprite, const PixelArray& Rows, TSpellEffect Effect)
+{
+    const TRGBKey white = MakeRGBKey(255, 255, 255);
+    switch (Effect.WholeImage) {
+    case TWholeImageEffect::Invert:
+        InvertImage(Sprite, white);
+        break;
+    case TWholeImageEffect::Grayscale:
+        GrayscaleImage(Sprite, Rows, white);
+        break;
+    case TWholeImageEffect::None:
+        break;
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// What each spell does to the sprite at every tick, and the code that does
+// it. Works on any 24-bit bitmap and its row table; no windowing involved.
+#include "GraphicFX.h"
+#include "TBitmap.h"
+
+#include <string>
+
+enum class TWholeImageEffect { None, Invert, Grayscale };
+
+struct TSpellEffect {
+    bool CycleColours = false;
+    bool Fire = false;
+    TWholeImageEffect WholeImage = TWholeImageEffect::None;
+};
+
+// The effect of the spell with this exact name ("Healing", "Shield",
+// "HolyFire", "Strength", "Stone"); any other name does nothing.
+TSpellEffect SpellEffectOf(const std::string& Name);
+
+// The per-pixel effects, through Rows, a current table of Sprite: for rows 0
+// to Height - 2 and columns 1 to Width - 2, every pixel that is not white
+// has its colours cycled and then its red byte stirred by the fire, which
+// makes two draws from the random source per pixel.
+void ApplyPixelEffects(TBitmap& Sprite, const PixelArray& Rows, TSpellEffect Effect);
+
+// The whole-image effects, white as the key: inversion or grey.
+void ApplyWholeImageEffect(TBitmap& Sprite, const PixelArray& Rows, TSpellEffect Effect);

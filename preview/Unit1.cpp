@@ -1,0 +1,130 @@
+#include "Unit1.h"
+
+#include "FrameComposition.h"
+#include "SpellEffects.h"
+#include "TCanvas.h"
+
+#include <array>
+#include <utility>
+
+TForm1* Form1 = nullptr;
+std::unique_ptr<TBitmap> FrameBuffer;
+std::unique_ptr<TBitmap> Sprite;
+std::unique_ptr<TBitmap> Tile;
+PixelArray SpriteRows;
+bool SpellChanged = false;
+std::string CurrentSpell;
+
+namespace {
+
+constexpr const char* PlayerFile = "player.bmp";
+constexpr const char* TileFile = "tile.bmp";
+constexpr int FrameLeft = 100, FrameTop = 100;
+
+// After a failed load at start-up some bitmaps are missing or empty; the
+// spells then run only on a sprite whose row table is current.
+bool SpriteReady() { return Sprite && Sprite->Height() > 0 && SpriteRows.size() == std::size_t(Sprite->Height()); }
+
+void HighlightSelectedSpell(TForm1& Form)
+{
+    const std::array<std::pair<TLabel*, const char*>, 5> spellLabels { {
+        { Form.Label3, "Healing" },
+        { Form.Label4, "Stone" },
+        { Form.Label7, "HolyFire" },
+        { Form.Label6, "Shield" },
+        { Form.Label5, "Strength" },
+    } };
+    for (const auto& [label, name] : spellLabels)
+        label->Font()->SetColor(CurrentSpell == name ? clRed : Form.Label2->Font()->Color());
+}
+
+void ReloadSpriteAfterSelection(TForm1& Form)
+{
+    if (!SpellChanged || !Sprite)
+        return;
+    Form.Timer1->SetEnabled(false);
+    Sprite->LoadFromFile(PlayerFile);
+    FillPixelArray(SpriteRows, *Sprite);
+    SpellChanged = false;
+    Form.Timer1->SetEnabled(true);
+}
+
+void DrawFrame(TForm1& Form)
+{
+    if (!FrameBuffer)
+        return;
+    ComposeFrame(*FrameBuffer, *Tile, *Sprite);
+    Form.Canvas()->Draw(FrameLeft, FrameTop, FrameBuffer.get());
+}
+
+} // namespace
+
+void TForm1::FormCreate(TObject*)
+{
+    SpellChanged = false;
+    Sprite = std::make_unique<TBitmap>();
+    Sprite->LoadFromFile(PlayerFile);
+    Sprite->SetTransparentColor(clWhite);
+    Sprite->SetTransparent(true);
+    Tile = std::make_unique<TBitmap>();
+    Tile->LoadFromFile(TileFile);
+    FrameBuffer = std::make_unique<TBitmap>();
+    FrameBuffer->LoadFromFile(PlayerFile);
+    FrameBuffer->SetTransparentColor(clWhite);
+    FrameBuffer->SetTransparent(true);
+    FillPixelArray(SpriteRows, *Sprite);
+}
+
+// One animation tick, in five phases.
+void TForm1::Button1Click(TObject*)
+{
+    HighlightSelectedSpell(*this);
+    ReloadSpriteAfterSelection(*this);
+    if (SpriteReady()) {
+        const TSpellEffect effect = SpellEffectOf(CurrentSpell);
+        ApplyPixelEffects(*Sprite, SpriteRows, effect);
+        ApplyWholeImageEffect(*Sprite, SpriteRows, effect);
+    }
+    DrawFrame(*this);
+}
+
+// The floor: 6 columns of 5 tiles, column by column, 40 pixels apart.
+void TForm1::Timer2Timer(TObject*)
+{
+    if (Tile) {
+        for (int i = 0; i <= 5; ++i)
+            for (int j = 0; j <= 4; ++j)
+                Canvas()->Draw(16 + 40 * i, 16 + 40 * j, Tile.get());
+    }
+    Timer2->SetEnabled(false);
+}
+
+void TForm1::Label6Click(TObject*)
+{
+    CurrentSpell = "Shield";
+    SpellChanged = true;
+}
+
+void TForm1::Label7Click(TObject*)
+{
+    CurrentSpell = "HolyFire";
+    SpellChanged = true;
+}
+
+void TForm1::Label4Click(TObject*)
+{
+    CurrentSpell = "Stone";
+    SpellChanged = true;
+}
+
+void TForm1::Label5Click(TObject*)
+{
+    CurrentSpell = "Strength";
+    SpellChanged = true;
+}
+
+void TForm1::Label3Click(TObject*)
+{
+    CurrentSpell = "Healing";
+    SpellChanged = true;
+}

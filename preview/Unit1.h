@@ -1,0 +1,53 @@
+#pragma once
+// The main form: the spell list, the floor and the animated sprite frame.
+//
+// Everything runs on the UI thread in the handlers below. Timer1 ticks the
+// animation (Button1Click) every 75 ms; Timer2 and every paint draw the floor
+// (Timer2Timer); a click on a spell name stores its name for the next tick.
+#include "GraphicFX.h"
+#include "TBitmap.h"
+#include "TForm.h"
+#include "TLabel.h"
+#include "TTimer.h"
+
+#include <memory>
+#include <string>
+
+class TForm1 : public TForm {
+public:
+    TTimer* Timer1;
+    TTimer* Timer2;
+    TLabel* Label2;
+    TLabel* Label3;
+    TLabel* Label4;
+    TLabel* Label5;
+    TLabel* Label6;
+    TLabel* Label7;
+    TLabel* Label8;
+
+    void FormCreate(TObject* Sender);
+    void Button1Click(TObject* Sender);
+    void Timer2Timer(TObject* Sender);
+    void Label6Click(TObject* Sender);
+    void Label7Click(TObject* Sender);
+    void Label4Click(TObject* Sender);
+    void Label5Click(TObject* Sender);
+    void Label3Click(TObject* Sender);
+
+    // Builds the window, its controls and timers as the form definition gives them.
+    TForm1();
+};
+
+extern TForm1* Form1;
+// The composition buffer of the sprite frame: the size of "player.bmp", white transparent.
+extern std::unique_ptr<TBitmap> FrameBuffer;
+// The working copy of the player image that the spells change; white transparent.
+extern std::unique_ptr<TBitmap> Sprite;
+// The floor tile; opaque.
+extern std::unique_ptr<TBitmap> Tile;
+// The row table of Sprite.
+extern PixelArray SpriteRows;
+// A spell name was clicked since the last tick.
+extern bool SpellChanged;
+// The name of the selected spell; empty until one is clicked.
+extern std::string CurrentSpell;
