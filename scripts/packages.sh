@@ -1,0 +1,31 @@
+# Debian packages the project needs, and a helper that installs the missing
+# ones. Sourced by the other scripts.
+
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-qpa-plugins libxkbcommon-x11-0 fonts-wine fonts-dejavu-core)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xclip libx11-dev libxtst-dev xauth)
+
+# ensure_packages NAME...: installs those that are not installed yet, through
+# sudo when not root; does nothing (and needs no network) when all are there.
+ensure_packages() {
+    local missing=()
+    local name
+    for name in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$name")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+# configure_and_build DIR [CMAKE_ARGS...]: an out-of-tree build, safe to repeat.
+configure_and_build() {
+    local dir=$1
+    shift
+    cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" -j "$(nproc)"
+}

@@ -1,0 +1,130 @@
+#include "BmpFile.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+void Put16(std::vector<std::uint8_t>& Out, std::uint32_t Value)
+{
+    Out.push_back(std::uint8_t(Value));
+    Out.push_back(std::uint8_t(Value >> 8));
+}
+
+void Put32(std::vector<std::uint8_t>& Out, std::uint32_t Value)
+{
+    Put16(Out, Value & 0xFFFF);
+    Put16(Out, Value >> 16);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> BuildBmp(const TBmpSpec& Spec)
+{
+    std::vector<std::uint8_t> info;
+    const bool core = Spec.HeaderSize == 12;
+    if (core) {
+        Put32(info, 12);
+        Put16(info, std::uint32_t(Spec.Width));
+        Put16(info, std::uint32_t(Spec.Height));
+        Put16(info, 1);
+        Put16(info, std::uint32_t(Spec.BitCount));
+    } else {
+        Put32(info, Spec.HeaderSize);
+        Put32(info, std::uint32_t(Spec.Width));
+        Put32(info, std::uint32_t(Spec.TopDown ? -Spec.Height : Spec.Height));
+        Put16(info, 1);
+        Put16(info, std::uint32_t(Spec.BitCount));
+        Put32(info, Spec.Compression);
+        Put32(info, std::uint32_t(Spec.Data.size()));
+        Put32(info, 2835);
+        Put32(info, 2835);
+        Put32(info, std::uint32_t(Spec.Palette.size()));
+        Put32(info, 0);
+        const bool bitfields = Spec.Compression == 3;
+        if (Spec.HeaderSize > 40 || bitfields)
+            for (std::uint32_t mask : Spec.Masks)
+                Put32(info, mask);
+        while (info.size() < Spec.HeaderSize)
+            info.push_back(0);
+    }
+    std::vector<std::uint8_t> palette;
+    for (const auto& entry : Spec.Palette) {
+        palette.insert(palette.end(), entry.begin(), entry.end());
+        if (!core)
+            palette.push_back(0);
+    }
+    const std::uint32_t offset = std::uint32_t(14 + info.size() + palette.size());
+    std::vector<std::uint8_t> file { 'B', 'M' };
+    Put32(file, offset + std::uint32_t(Spec.Data.size()));
+    Put32(file, 0);
+    Put32(file, offset);
+    file.insert(file.end(), info.begin(), info.end());
+    file.insert(file.end(), palette.begin(), palette.end());
+    file.insert(file.end(), Spec.Data.begin(), Spec.Data.end());
+    return file;
+}
+
+std::vector<std::uint8_t> Bmp24(int Width, int Height, const std::vector<TBgrPixel>& Pixels, bool TopDown)
+{
+    TBmpSpec spec;
+    spec.Width = Width;
+    spec.Height = Height;
+    spec.TopDown = TopDown;
+    const std::size_t stride = (std::size_t(Width) * 3 + 3) & ~std::size_t(3);
+    for (int fileRow = 0; fileRow < Height; ++fileRow) {
+        const int y = TopDown ? fileRow : Height - 1 - fileRow;
+        for (int x = 0; x < Width; ++x) {
+            const TBgrPixel p = Pixels[std::size_t(y) * Width + x];
+            spec.Data.insert(spec.Data.end(), { p.B, p.G, p.R });
+        }
+        spec.Data.resize(std::size_t(fileRow + 1) * stride, 0);
+    }
+    return BuildBmp(spec);
+}
+
+void WriteFile(const std::filesystem::path& Path, const std::vector<std::uint8_t>& Bytes)
+{
+    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + Path.string());
+}
+
+TBgrPixel PixelAt(const TBitmap& Image, int X, int Y)
+{
+    const std::uint8_t* p = Image.ScanLine(Y) + 3 * X;
+    return { p[0], p[1], p[2] };
+}
+
+void SetPixel(TBitmap& Image, int X, int Y, TBgrPixel Pixel)
+{
+    std::uint8_t* p = Image.ScanLine(Y) + 3 * X;
+    p[0] = Pixel.B;
+    p[1] = Pixel.G;
+    p[2] = Pixel.R;
+}
+
+std::vector<TBgrPixel> PixelsOf(const TBitmap& Image)
+{
+    std::vector<TBgrPixel> pixels;
+    for (int y = 0; y < Image.Height(); ++y)
+        for (int x = 0; x < Image.Width(); ++x)
+            pixels.push_back(PixelAt(Image, x, y));
+    return pixels;
+}
+
+TTempDir::TTempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrin-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+}
+
+TTempDir::~TTempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
