@@ -2,6 +2,7 @@
 // rows are padded, and against slow reference versions over many sizes.
 #include "BmpFile.h"
 #include "GraphicFX.h"
+#include "ReferenceModel.h"
 
 #include <gtest/gtest.h>
 
@@ -37,47 +38,6 @@ void ExpectPaddingKept(const TBitmap& Image)
             ASSERT_EQ(Image.ScanLine(y)[i], PaddingMark) << "row " << y;
 }
 
-// Straightforward versions of the filters, written from their rules.
-bool MatchesKey(TBgrPixel P, TRGBKey Key) { return P.B == Key.B && P.G == Key.G && P.R == Key.R; }
-
-std::vector<TBgrPixel> ReferenceInvert(const TBitmap& Image, TRGBKey Key)
-{
-    std::vector<TBgrPixel> out = PixelsOf(Image);
-    for (TBgrPixel& p : out)
-        if (!MatchesKey(p, Key))
-            p = { std::uint8_t(255 - p.B), std::uint8_t(255 - p.G), std::uint8_t(255 - p.R) };
-    return out;
-}
-
-std::vector<TBgrPixel> ReferenceGrey(const TBitmap& Image, TRGBKey Key)
-{
-    std::vector<TBgrPixel> out = PixelsOf(Image);
-    for (TBgrPixel& p : out) {
-        if (MatchesKey(p, Key))
-            continue;
-        const double mean = (p.B + p.G + p.R) / 3.0;
-        const auto grey = std::uint8_t(std::lround(mean));
-        p = { grey, grey, grey };
-    }
-    return out;
-}
-
-std::vector<TBgrPixel> ReferenceBlur(const TBitmap& Image)
-{
-    const int w = Image.Width(), h = Image.Height();
-    std::vector<TBgrPixel> out = PixelsOf(Image);
-    const std::vector<TBgrPixel> before = out;
-    for (int y = 1; y + 1 < h; ++y) {
-        for (int x = 1; x + 2 < w; ++x) {
-            const TBgrPixel a = before[std::size_t(y * w + x)], b = before[std::size_t(y * w + x + 1)],
-                            c = before[std::size_t(y * w + x + 2)];
-            out[std::size_t(y * w + x)] = { std::uint8_t((3 * a.B + 2 * b.B + c.B) / 6),
-                std::uint8_t((3 * a.G + 2 * b.G + c.G) / 6), std::uint8_t((3 * a.R + 2 * b.R + c.R) / 6) };
-        }
-    }
-    return out;
-}
-
 struct TSize {
     int Width, Height;
 };
@@ -96,20 +56,20 @@ TEST_P(FiltersMatchReference, OnRandomImages)
         PixelArray rows;
         FillPixelArray(rows, image);
 
-        auto expected = ReferenceInvert(image, key);
+        auto expected = RefInvert(RefFromBitmap(image), key);
         InvertImage(image, key);
-        EXPECT_EQ(PixelsOf(image), expected) << "invert " << w << "x" << h;
+        EXPECT_EQ(RefFromBitmap(image), expected) << "invert " << w << "x" << h;
 
-        expected = ReferenceGrey(image, key);
+        expected = RefGrey(RefFromBitmap(image), key);
         GrayscaleImage(image, rows, key);
-        EXPECT_EQ(PixelsOf(image), expected) << "grey " << w << "x" << h;
+        EXPECT_EQ(RefFromBitmap(image), expected) << "grey " << w << "x" << h;
         ExpectPaddingKept(image);
     }
     TBitmap image;
     FillRandom(image, w, h, unsigned(w + h * 977));
-    const auto expected = ReferenceBlur(image);
+    const auto expected = RefBlur(RefFromBitmap(image));
     MotionBlurImage(image);
-    EXPECT_EQ(PixelsOf(image), expected) << "blur " << w << "x" << h;
+    EXPECT_EQ(RefFromBitmap(image), expected) << "blur " << w << "x" << h;
     ExpectPaddingKept(image);
 }
 
@@ -159,8 +119,10 @@ TEST(MotionBlur, SmearsALonePixelLeftAndKeepsTheBorders)
     const auto after = PixelsOf(image);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 7; ++x) {
-            if (y == 0 || y == 3 || x == 0 || x >= 5)
+            const bool border = y == 0 || y == 3 || x == 0 || x >= 5;
+            if (border) {
                 EXPECT_EQ(after[std::size_t(y * 7 + x)], before[std::size_t(y * 7 + x)]) << x << "," << y;
+            }
         }
     }
 }

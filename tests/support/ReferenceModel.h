@@ -1,0 +1,39 @@
+#pragma once
+// A slow, obviously correct model of the filters, the spells and the frame,
+// written straight from their rules on plain pixel vectors, for the tests
+// to compare the program against.
+#include "BmpFile.h"
+#include "GraphicFX.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TRefImage {
+    int Width = 0;
+    int Height = 0;
+    std::vector<TBgrPixel> Pixels; // rows top first
+
+    TBgrPixel& At(int X, int Y) { return Pixels[std::size_t(Y) * Width + X]; }
+    const TBgrPixel& At(int X, int Y) const { return Pixels[std::size_t(Y) * Width + X]; }
+    bool operator==(const TRefImage&) const = default;
+};
+
+TRefImage RefFromBitmap(const TBitmap& Image);
+bool RefIsWhite(TBgrPixel P);
+
+TRefImage RefInvert(TRefImage Image, TRGBKey Key);
+TRefImage RefGrey(TRefImage Image, TRGBKey Key);
+TRefImage RefBlur(const TRefImage& Image);
+
+// One tick of the named spell on the sprite; Random(n) gives the draws.
+TRefImage RefSpellTick(TRefImage Sprite, const std::string& Spell, const std::function<int(int)>& Random);
+
+// Draws Source onto Target at (X, Y), clipped, leaving out white when Keyed.
+void RefDraw(TRefImage& Target, const TRefImage& Source, int X, int Y, bool Keyed);
+
+// Frame composition: tile, then sprite with white left out, then the blur.
+TRefImage RefComposeFrame(TRefImage Frame, const TRefImage& Tile, const TRefImage& Sprite);
+
+// The window's client area with the floor drawn and nothing else.
+TRefImage RefFloor(const TRefImage& Tile, TBgrPixel FormColour);
