@@ -126,8 +126,11 @@ void TForm::Show()
 {
     if (position_ == TPosition::poScreenCenter) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            // The client area is centred; a window manager's frame, unknown
+            // before the window is mapped, spreads evenly around it.
             const QRect area = screen->availableGeometry();
-            window_->move(area.center() - QPoint(ClientWidth() / 2, ClientHeight() / 2));
+            window_->setGeometry(area.x() + (area.width() - ClientWidth()) / 2,
+                area.y() + (area.height() - ClientHeight()) / 2, ClientWidth(), ClientHeight());
         }
     }
     window_->show();

@@ -2,6 +2,15 @@
 
 #include <cmath>
 
+void PrintTo(const TRefImage& Image, std::ostream* Out)
+{
+    std::uint32_t hash = 2166136261u;
+    for (TBgrPixel p : Image.Pixels)
+        for (std::uint8_t byte : { p.B, p.G, p.R })
+            hash = (hash ^ byte) * 16777619u;
+    *Out << Image.Width << "x" << Image.Height << " image, hash " << std::hex << hash << std::dec;
+}
+
 TRefImage RefFromBitmap(const TBitmap& Image) { return { Image.Width(), Image.Height(), PixelsOf(Image) }; }
 
 bool RefIsWhite(TBgrPixel P) { return P.B == 255 && P.G == 255 && P.R == 255; }

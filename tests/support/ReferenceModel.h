@@ -6,6 +6,7 @@
 #include "GraphicFX.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct TRefImage {
     const TBgrPixel& At(int X, int Y) const { return Pixels[std::size_t(Y) * Width + X]; }
     bool operator==(const TRefImage&) const = default;
 };
+
+// GoogleTest prints an image as its size and the first pixels that differ
+// from white, so that a failing comparison says something readable.
+void PrintTo(const TRefImage& Image, std::ostream* Out);
 
 TRefImage RefFromBitmap(const TBitmap& Image);
 bool RefIsWhite(TBgrPixel P);
