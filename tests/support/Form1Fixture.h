@@ -64,10 +64,11 @@ protected:
         Form->DoCreate();
     }
 
+    // Ticks as Timer1 does, exceptions going to the application object.
     void Tick(int Count = 1)
     {
         for (int i = 0; i < Count; ++i)
-            Form->Button1Click(Form->Timer1);
+            DispatchEvent(Form->Timer1->OnTimer, Form->Timer1);
     }
 
     TRefImage Client() const { return RefFromBitmap(Form->Surface()); }
