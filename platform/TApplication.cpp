@@ -1,13 +1,51 @@
 #include "TApplication.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QScreen>
 #include <QWidget>
 
 #include <cstdio>
 
 TApplication* Application = nullptr;
+
+namespace {
+
+// The error box. Ctrl+C copies its caption and text, as users of other
+// desktops expect of an error box; before the main window is up it stands
+// in the middle of the screen.
+class TErrorBox : public QMessageBox {
+public:
+    TErrorBox(const QString& Title, const QString& Text, QWidget* Parent)
+        : QMessageBox(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        if (Event->matches(QKeySequence::Copy)) {
+            const QString line = QStringLiteral("---------------------------\n");
+            QGuiApplication::clipboard()->setText(line + windowTitle() + "\n" + line + text() + "\n" + line);
+            return;
+        }
+        QMessageBox::keyPressEvent(Event);
+    }
+
+    void showEvent(QShowEvent* Event) override
+    {
+        QMessageBox::showEvent(Event);
+        if (parentWidget() && parentWidget()->isVisible())
+            return;
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+};
+
+} // namespace
 
 TApplication::TApplication(int& Argc, char** Argv)
     : qt_(std::make_unique<QApplication>(Argc, Argv))
@@ -52,8 +90,7 @@ void TApplication::HandleException(TObject* Sender)
 void TApplication::ShowException(const std::string& Message)
 {
     QWidget* parent = mainForm_ ? mainForm_->Window() : nullptr;
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_), QString::fromStdString(ErrorBoxText(Message)),
-        QMessageBox::Ok, parent);
+    TErrorBox box(QString::fromStdString(title_), QString::fromStdString(ErrorBoxText(Message)), parent);
     box.exec();
 }
 

@@ -98,12 +98,12 @@ TEST_F(Window, FloorIsSixByFiveTilesAndTheTimerDrawsItOnce)
     Form->Timer1->SetEnabled(false);
     Form->Timer2Timer(Form.get()); // the paint handler: the floor over any frame
     const TRefImage tile = LoadImage("tile.bmp");
-    EXPECT_EQ(Client(), RefFloor(tile, { 240, 240, 240 }));
+    EXPECT_EQ(Client(), RefFloor(tile));
     // 40 x 40 tiles cover 16..255 x 16..215 without a gap.
     const TRefImage client = Client();
-    EXPECT_EQ(client.At(15, 100), (TBgrPixel { 240, 240, 240 }));
-    EXPECT_EQ(client.At(256, 100), (TBgrPixel { 240, 240, 240 }));
-    EXPECT_EQ(client.At(100, 216), (TBgrPixel { 240, 240, 240 }));
+    EXPECT_EQ(client.At(15, 100), RefFormColour);
+    EXPECT_EQ(client.At(256, 100), RefFormColour);
+    EXPECT_EQ(client.At(100, 216), RefFormColour);
     EXPECT_EQ(client.At(255, 215), tile.At(39, 39));
 }
 
@@ -114,8 +114,8 @@ TEST_F(Window, SmallTilesLeaveGapsOfTheFormColour)
     std::filesystem::copy_file(std::filesystem::path(KESTRIN_ASSETS_DIR) / "player.bmp", "player.bmp");
     Create();
     Form->Timer2Timer(Form.get());
-    EXPECT_EQ(Client(), RefFloor(tile, { 240, 240, 240 }));
-    EXPECT_EQ(Client().At(50, 20), (TBgrPixel { 240, 240, 240 }));
+    EXPECT_EQ(Client(), RefFloor(tile));
+    EXPECT_EQ(Client().At(50, 20), RefFormColour);
 }
 
 // A sprite with white background and strong colours, and tiles of several
@@ -144,7 +144,7 @@ TEST_P(Frame, EqualsTheModelAfterEveryTick)
     for (int tick = 1; tick <= 12; ++tick) {
         Tick();
         frame = RefComposeFrame(frame, tile, sprite);
-        ASSERT_EQ(Client(), ExpectedWindow(tile, frame)) << GetParam().Name << ", tick " << tick;
+        ASSERT_EQ(Client(), RefWindow(tile, frame)) << GetParam().Name << ", tick " << tick;
     }
     EXPECT_TRUE(Errors.empty());
 }
@@ -188,7 +188,7 @@ TEST_F(Window, PaintRemovesTheFrameUntilTheNextTick)
     Tick(3);
     const TRefImage withFrame = Client();
     Form->Timer2Timer(Form.get());
-    EXPECT_EQ(Client(), RefFloor(tile, { 240, 240, 240 }));
+    EXPECT_EQ(Client(), RefFloor(tile));
     Tick();
     EXPECT_EQ(Client(), withFrame);
 }
@@ -198,7 +198,7 @@ TEST_F(Window, TicksOnItsOwnWhenTheLoopRuns)
     CopySampleImages();
     Create();
     Form->Show();
-    const TRefImage floorOnly = RefFloor(LoadImage("tile.bmp"), { 240, 240, 240 });
+    const TRefImage floorOnly = RefFloor(LoadImage("tile.bmp"));
     EXPECT_TRUE(RunEventsUntil([&] { return !Form->Timer2->Enabled() && Client() != floorOnly; }, 3000));
     EXPECT_TRUE(Errors.empty());
 }

@@ -321,7 +321,7 @@ TEST_F(Spells, ReloadedSpriteOfAnotherSizeIsTakenAndClipped)
     const TRefImage grey = RefGrey(large, { 255, 255, 255 });
     TRefImage frame = TestSprite();
     frame = RefComposeFrame(frame, LoadImage("tile.bmp"), grey);
-    EXPECT_EQ(Client(), ExpectedWindow(LoadImage("tile.bmp"), frame));
+    EXPECT_EQ(Client(), RefWindow(LoadImage("tile.bmp"), frame));
     EXPECT_TRUE(Errors.empty());
 }
 

@@ -73,14 +73,6 @@ protected:
 
     TRefImage Client() const { return RefFromBitmap(Form->Surface()); }
 
-    // What the window shows: the floor, and over it Frame at (100, 100) with white left out.
-    static TRefImage ExpectedWindow(const TRefImage& Tile, const TRefImage& Frame)
-    {
-        TRefImage client = RefFloor(Tile, { 240, 240, 240 });
-        RefDraw(client, Frame, 100, 100, true);
-        return client;
-    }
-
     std::vector<std::string> Errors;
     TPcg32 Random; // a fresh program generator for every test
     std::unique_ptr<TForm1> Form;

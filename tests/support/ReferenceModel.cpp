@@ -107,3 +107,10 @@ TRefImage RefFloor(const TRefImage& Tile, TBgrPixel FormColour)
             RefDraw(client, Tile, 16 + 40 * i, 16 + 40 * j, false);
     return client;
 }
+
+TRefImage RefWindow(const TRefImage& Tile, const TRefImage& Frame)
+{
+    TRefImage client = RefFloor(Tile);
+    RefDraw(client, Frame, 100, 100, true);
+    return client;
+}

@@ -40,5 +40,10 @@ void RefDraw(TRefImage& Target, const TRefImage& Source, int X, int Y, bool Keye
 // Frame composition: tile, then sprite with white left out, then the blur.
 TRefImage RefComposeFrame(TRefImage Frame, const TRefImage& Tile, const TRefImage& Sprite);
 
+constexpr TBgrPixel RefFormColour { 240, 240, 240 };
+
 // The window's client area with the floor drawn and nothing else.
-TRefImage RefFloor(const TRefImage& Tile, TBgrPixel FormColour);
+TRefImage RefFloor(const TRefImage& Tile, TBgrPixel FormColour = RefFormColour);
+
+// The floor with Frame drawn over it at (100, 100), white left out.
+TRefImage RefWindow(const TRefImage& Tile, const TRefImage& Frame);

@@ -1,0 +1,249 @@
+// The real program in a real X server: what a person sees and clicks.
+#include "BmpFile.h"
+#include "ReferenceModel.h"
+#include "XSession.h"
+
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* MainTitle = "Kestrin Spell Effect Preview 1";
+constexpr const char* BoxTitle = "Project1";
+
+struct TSpellLabel {
+    const char* Spell;
+    int Top, Width;
+};
+constexpr TSpellLabel Shield { "Shield", 40, 29 }, HolyFire { "HolyFire", 64, 41 }, Stone { "Stone", 88, 28 },
+    Strength { "Strength", 112, 40 }, Healing { "Healing", 136, 36 };
+
+class RealWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite() { X = new TXvfb(); }
+    static void TearDownTestSuite()
+    {
+        delete X;
+        X = nullptr;
+    }
+
+    void Start(bool WithPlayer = true, bool WithTile = true)
+    {
+        if (WithPlayer)
+            std::filesystem::copy_file(Assets() / "player.bmp", folder_.Path() / "player.bmp");
+        if (WithTile)
+            std::filesystem::copy_file(Assets() / "tile.bmp", folder_.Path() / "tile.bmp");
+        program_ = std::make_unique<TProgram>(KESTRIN_PROJECT1, folder_.Path(), X->Name());
+    }
+
+    // Waits for the main window and returns its client area on screen.
+    TXvfb::TGeometry MainWindow()
+    {
+        const Window window = X->WaitForWindow(MainTitle, 15s);
+        if (!window)
+            throw std::runtime_error("the main window did not appear");
+        Pause(300ms); // its first ticks
+        return X->GeometryOf(window);
+    }
+
+    TRefImage Client(const TXvfb::TGeometry& At) const { return X->Screenshot(At.X, At.Y, At.Width, At.Height); }
+
+    // The part of the frame that the tile covers: the same for every tick
+    // with the same sprite.
+    TRefImage TileCoveredFrame(const TXvfb::TGeometry& At) const { return X->Screenshot(At.X + 100, At.Y + 100, 32, 40); }
+
+    void ClickSpell(const TXvfb::TGeometry& At, TSpellLabel Label) const
+    {
+        X->Click(At.X + 264 + Label.Width / 2, At.Y + Label.Top + 6);
+    }
+
+    std::string BoxText(Window Box) const
+    {
+        X->Focus(Box);
+        X->PressKey(XK_c, XK_Control_L);
+        Pause(200ms);
+        return X->Clipboard();
+    }
+
+    void CloseBox(Window Box) const
+    {
+        X->Focus(Box);
+        X->PressKey(XK_Return);
+    }
+
+    // Distinct frames seen over Time, taken a little faster than the ticks.
+    std::set<std::vector<std::uint8_t>> FramesOver(const TXvfb::TGeometry& At, std::chrono::milliseconds Time) const
+    {
+        std::set<std::vector<std::uint8_t>> frames;
+        const auto end = std::chrono::steady_clock::now() + Time;
+        while (std::chrono::steady_clock::now() < end) {
+            const TRefImage shot = TileCoveredFrame(At);
+            std::vector<std::uint8_t> bytes;
+            for (TBgrPixel p : shot.Pixels)
+                bytes.insert(bytes.end(), { p.B, p.G, p.R });
+            frames.insert(bytes);
+            Pause(20ms);
+        }
+        return frames;
+    }
+
+    static std::filesystem::path Assets() { return KESTRIN_ASSETS_DIR; }
+    static TRefImage Load(const std::filesystem::path& File)
+    {
+        TBitmap bitmap;
+        bitmap.LoadFromFile(File.string());
+        return RefFromBitmap(bitmap);
+    }
+
+    static TXvfb* X;
+    TTempDir folder_;
+    std::unique_ptr<TProgram> program_;
+};
+
+TXvfb* RealWindow::X = nullptr;
+
+bool HasColour(const TRefImage& Image, TBgrPixel Colour)
+{
+    for (TBgrPixel p : Image.Pixels)
+        if (p == Colour)
+            return true;
+    return false;
+}
+
+TEST_F(RealWindow, ShowsTheFloorAndTheFrameWhereTheyBelong)
+{
+    Start();
+    const TXvfb::TGeometry at = MainWindow();
+    EXPECT_EQ(at.Width, 343);
+    EXPECT_EQ(at.Height, 263);
+    EXPECT_EQ(at.X, (1024 - 343) / 2);
+    EXPECT_EQ(at.Y, (768 - 263) / 2);
+
+    const TRefImage shot = Client(at);
+    const TRefImage tile = Load(Assets() / "tile.bmp"), sprite = Load(Assets() / "player.bmp");
+    // The frame: the one the model composes after some number of ticks.
+    TRefImage frame = sprite;
+    bool matched = false;
+    for (int tick = 1; tick <= 600 && !matched; ++tick) {
+        frame = RefComposeFrame(frame, tile, sprite);
+        const TRefImage expected = RefWindow(tile, frame);
+        matched = true;
+        for (int y = 16; y < 216 && matched; ++y)
+            for (int x = 16; x < 256 && matched; ++x)
+                matched = shot.At(x, y) == expected.At(x, y);
+    }
+    EXPECT_TRUE(matched) << "the floor and frame on screen match no tick of the model";
+    // The heading is drawn in dark text on the form's colour.
+    const TRefImage heading = X->Screenshot(at.X + 264, at.Y + 16, 71, 13);
+    EXPECT_TRUE(HasColour(heading, { 0, 0, 0 }));
+    EXPECT_TRUE(HasColour(heading, RefFormColour));
+    EXPECT_TRUE(program_->Running());
+}
+
+struct TMissing {
+    bool Player, Tile;
+    const char* Text;
+};
+
+class MissingImage : public RealWindow, public testing::WithParamInterface<TMissing> {};
+
+TEST_P(MissingImage, OneErrorBoxAndTheProgramGoesOn)
+{
+    Start(!GetParam().Player, !GetParam().Tile);
+    const Window box = X->WaitForWindow(BoxTitle, 15s);
+    ASSERT_NE(box, 0u) << "no error box";
+    EXPECT_NE(BoxText(box).find(std::string("\n") + GetParam().Text + "\n"), std::string::npos) << BoxText(box);
+    Pause(3s);
+    EXPECT_EQ(X->WindowsTitled(BoxTitle).size(), 1u);
+    EXPECT_TRUE(program_->Running());
+
+    CloseBox(box);
+    ASSERT_NE(X->WaitForWindow(MainTitle, 10s), 0u) << "the window did not show after the box";
+    Pause(3s);
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty()) << "another error box";
+    EXPECT_TRUE(program_->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MissingImage,
+    testing::Values(TMissing { true, false, "Cannot open file player.bmp." },
+        TMissing { false, true, "Cannot open file tile.bmp." }),
+    [](const testing::TestParamInfo<TMissing>& Info) { return Info.param.Player ? "player" : "tile"; });
+
+TEST_F(RealWindow, EachSpellNameTurnsRedAndChangesTheFrame)
+{
+    Start();
+    const TXvfb::TGeometry at = MainWindow();
+    const TRefImage sprite = Load(Assets() / "player.bmp");
+    const TBgrPixel red { 0, 0, 255 }, black { 0, 0, 0 };
+    const TSpellLabel labels[] = { Shield, HolyFire, Stone, Strength, Healing };
+
+    auto clickAndCheckHighlight = [&](TSpellLabel Selected) {
+        ClickSpell(at, Selected);
+        Pause(300ms);
+        for (TSpellLabel label : labels) {
+            const TRefImage shot = X->Screenshot(at.X + 264, at.Y + label.Top, label.Width, 13);
+            const bool selected = label.Top == Selected.Top;
+            EXPECT_EQ(HasColour(shot, red), selected) << label.Spell << " after clicking " << Selected.Spell;
+            EXPECT_EQ(HasColour(shot, black), !selected) << label.Spell << " after clicking " << Selected.Spell;
+        }
+    };
+
+    clickAndCheckHighlight(Stone);
+    // Every frame pixel that lies, with its two right-hand neighbours, on the sprite is grey.
+    const TRefImage stone = X->Screenshot(at.X + 100, at.Y + 100, sprite.Width, sprite.Height);
+    int checked = 0;
+    for (int y = 0; y < sprite.Height; ++y) {
+        for (int x = 0; x + 2 < sprite.Width; ++x) {
+            if (RefIsWhite(sprite.At(x, y)) || RefIsWhite(sprite.At(x + 1, y)) || RefIsWhite(sprite.At(x + 2, y)))
+                continue;
+            const TBgrPixel p = stone.At(x, y);
+            EXPECT_TRUE(p.B == p.G && p.G == p.R) << "not grey at " << x << "," << y;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200);
+
+    clickAndCheckHighlight(Strength);
+    auto frames = FramesOver(at, 1500ms);
+    EXPECT_EQ(frames.size(), 2u) << "Strength alternates between two frames";
+
+    clickAndCheckHighlight(Shield);
+    frames = FramesOver(at, 1500ms);
+    EXPECT_EQ(frames.size(), 3u) << "Shield repeats every third frame";
+
+    for (TSpellLabel label : { HolyFire, Healing }) {
+        clickAndCheckHighlight(label);
+        EXPECT_GE(FramesOver(at, 1000ms).size(), 5u) << label.Spell << " keeps changing";
+    }
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+    EXPECT_TRUE(program_->Running());
+}
+
+TEST_F(RealWindow, ClickAfterThePlayerImageIsGoneStopsTheAnimation)
+{
+    Start();
+    const TXvfb::TGeometry at = MainWindow();
+    ClickSpell(at, Shield);
+    Pause(300ms);
+    std::filesystem::remove(folder_.Path() / "player.bmp");
+    ClickSpell(at, Stone);
+    const Window box = X->WaitForWindow(BoxTitle, 10s);
+    ASSERT_NE(box, 0u);
+    EXPECT_NE(BoxText(box).find("\nCannot open file player.bmp.\n"), std::string::npos);
+    Pause(1s);
+    EXPECT_EQ(X->WindowsTitled(BoxTitle).size(), 1u);
+    CloseBox(box);
+    Pause(500ms);
+    EXPECT_EQ(FramesOver(at, 1000ms).size(), 1u) << "the frame still changes";
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+    EXPECT_TRUE(program_->Running());
+}
+
+} // namespace

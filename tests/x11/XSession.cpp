@@ -1,0 +1,223 @@
+#include "XSession.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+void StopProcess(pid_t Pid)
+{
+    if (Pid <= 0)
+        return;
+    ::kill(Pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(Pid, nullptr, WNOHANG) == Pid)
+            return;
+        Pause(std::chrono::milliseconds(20));
+    }
+    ::kill(Pid, SIGKILL);
+    ::waitpid(Pid, nullptr, 0);
+}
+
+std::string TitleOf(Display* D, Window W)
+{
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(D, W, &name) && name)
+        title = name;
+    if (name)
+        XFree(name);
+    return title;
+}
+
+} // namespace
+
+void Pause(std::chrono::milliseconds Time) { std::this_thread::sleep_for(Time); }
+
+TXvfb::TXvfb()
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    // Xvfb writes the display number it chose once it is ready for clients.
+    std::string number;
+    pollfd wait { fds[0], POLLIN, 0 };
+    while (::poll(&wait, 1, 15000) > 0) {
+        char c;
+        if (::read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    ::close(fds[0]);
+    if (number.empty()) {
+        StopProcess(pid_);
+        throw std::runtime_error("Xvfb did not start");
+    }
+    name_ = ":" + number;
+    display_ = XOpenDisplay(name_.c_str());
+    if (!display_) {
+        StopProcess(pid_);
+        throw std::runtime_error("cannot connect to Xvfb");
+    }
+}
+
+TXvfb::~TXvfb()
+{
+    if (display_)
+        XCloseDisplay(display_);
+    StopProcess(pid_);
+}
+
+std::vector<Window> TXvfb::WindowsTitled(const std::string& Title) const
+{
+    std::vector<Window> found;
+    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XSync(display_, False);
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable
+            && TitleOf(display_, children[i]) == Title)
+            found.push_back(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+Window TXvfb::WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout) const
+{
+    const auto end = std::chrono::steady_clock::now() + Timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        const auto windows = WindowsTitled(Title);
+        if (windows.size() == 1)
+            return windows[0];
+        Pause(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+TXvfb::TGeometry TXvfb::GeometryOf(Window W) const
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display_, W, &attributes);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display_, W, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return { x, y, attributes.width, attributes.height };
+}
+
+TRefImage TXvfb::Screenshot(int X, int Y, int Width, int Height) const
+{
+    XSync(display_, False);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), X, Y, unsigned(Width), unsigned(Height), AllPlanes,
+        ZPixmap);
+    if (!image)
+        throw std::runtime_error("XGetImage failed");
+    TRefImage shot { Width, Height, {} };
+    shot.Pixels.reserve(std::size_t(Width) * Height);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            shot.Pixels.push_back({ std::uint8_t(p), std::uint8_t(p >> 8), std::uint8_t(p >> 16) });
+        }
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
+void TXvfb::Click(int X, int Y) const
+{
+    XTestFakeMotionEvent(display_, -1, X, Y, CurrentTime);
+    XSync(display_, False);
+    Pause(std::chrono::milliseconds(30));
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void TXvfb::PressKey(unsigned long KeySym, unsigned long ModifierKeySym) const
+{
+    const KeyCode modifier = ModifierKeySym ? XKeysymToKeycode(display_, ModifierKeySym) : 0;
+    const KeyCode key = XKeysymToKeycode(display_, KeySym);
+    if (modifier)
+        XTestFakeKeyEvent(display_, modifier, True, CurrentTime);
+    XTestFakeKeyEvent(display_, key, True, CurrentTime);
+    XTestFakeKeyEvent(display_, key, False, CurrentTime);
+    if (modifier)
+        XTestFakeKeyEvent(display_, modifier, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void TXvfb::Focus(Window W) const
+{
+    XSetInputFocus(display_, W, RevertToParent, CurrentTime);
+    XSync(display_, False);
+    Pause(std::chrono::milliseconds(100));
+}
+
+std::string TXvfb::Clipboard() const
+{
+    const std::string command = "DISPLAY=" + name_ + " xclip -o -selection clipboard 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    std::string text;
+    std::array<char, 256> buffer;
+    while (std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        text.append(buffer.data(), got);
+    ::pclose(pipe);
+    return text;
+}
+
+TProgram::TProgram(const std::filesystem::path& Executable, const std::filesystem::path& Folder, const std::string& Display)
+{
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        if (::chdir(Folder.c_str()) != 0)
+            ::_exit(126);
+        ::setenv("DISPLAY", Display.c_str(), 1);
+        ::unsetenv("QT_QPA_PLATFORM");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::execl(Executable.c_str(), Executable.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+}
+
+TProgram::~TProgram()
+{
+    if (!exited_)
+        StopProcess(pid_);
+}
+
+bool TProgram::Running()
+{
+    if (exited_)
+        return false;
+    if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
+        exited_ = true;
+    return !exited_;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// A private X server (Xvfb on a display it picks itself), the program under
+// test started in it, and what a person does with it: look at the screen,
+// move the mouse, click and type. Everything started is stopped by process id.
+#include "ReferenceModel.h"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+typedef struct _XDisplay Display;
+typedef unsigned long Window;
+
+class TXvfb {
+public:
+    TXvfb(); // throws std::runtime_error when no server starts
+    ~TXvfb();
+    TXvfb(const TXvfb&) = delete;
+    TXvfb& operator=(const TXvfb&) = delete;
+
+    const std::string& Name() const { return name_; } // ":N"
+    Display* Connection() const { return display_; }
+
+    // Mapped top-level windows whose title is Title.
+    std::vector<Window> WindowsTitled(const std::string& Title) const;
+    // Waits for exactly one such window; 0 when none shows in time.
+    Window WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout) const;
+    // The window's client area in screen coordinates.
+    struct TGeometry {
+        int X, Y, Width, Height;
+    };
+    TGeometry GeometryOf(Window W) const;
+
+    TRefImage Screenshot(int X, int Y, int Width, int Height) const;
+    void Click(int X, int Y) const;
+    void PressKey(unsigned long KeySym, unsigned long ModifierKeySym = 0) const;
+    void Focus(Window W) const;
+    // The CLIPBOARD selection as text, read with xclip.
+    std::string Clipboard() const;
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+class TProgram {
+public:
+    // Starts Executable with Folder as its current folder on Display.
+    TProgram(const std::filesystem::path& Executable, const std::filesystem::path& Folder, const std::string& Display);
+    ~TProgram();
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    bool Running();
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+void Pause(std::chrono::milliseconds Time);
