@@ -3,6 +3,7 @@
 
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-qpa-plugins libxkbcommon-x11-0 fonts-wine fonts-dejavu-core)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xclip libx11-dev libxtst-dev xauth)
+FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev)
 
 # ensure_packages NAME...: installs those that are not installed yet, through
 # sudo when not root; does nothing (and needs no network) when all are there.
@@ -22,10 +23,10 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
 }
 
-# configure_and_build DIR [CMAKE_ARGS...]: an out-of-tree build, safe to repeat.
+# configure_and_build PRESET [CMAKE_ARGS...]: an out-of-tree build with one
+# of CMakePresets.json's presets, safe to repeat.
 configure_and_build() {
-    local dir=$1
+    local preset=$1
     shift
-    cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    (cd "$ROOT" && cmake --preset "$preset" "$@" >/dev/null && cmake --build --preset "$preset" -j "$(nproc)")
 }
