@@ -10,8 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -179,6 +183,19 @@ void TXvfb::Focus(Window W) const
     Pause(std::chrono::milliseconds(100));
 }
 
+void TXvfb::RequestClose(Window W) const
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = W;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, W, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
 std::string TXvfb::Clipboard() const
 {
     const std::string command = "DISPLAY=" + name_ + " xclip -o -selection clipboard 2>/dev/null";
@@ -194,11 +211,15 @@ std::string TXvfb::Clipboard() const
 }
 
 TProgram::TProgram(const std::filesystem::path& Executable, const std::filesystem::path& Folder, const std::string& Display)
+    : log_(Folder / "stderr.log")
 {
     pid_ = ::fork();
     if (pid_ == 0) {
         if (::chdir(Folder.c_str()) != 0)
             ::_exit(126);
+        const int log = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log >= 0)
+            ::dup2(log, STDERR_FILENO);
         ::setenv("DISPLAY", Display.c_str(), 1);
         ::unsetenv("QT_QPA_PLATFORM");
         ::unsetenv("WAYLAND_DISPLAY");
@@ -217,7 +238,46 @@ bool TProgram::Running()
 {
     if (exited_)
         return false;
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_)
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     return !exited_;
+}
+
+int TProgram::WaitForExit(std::chrono::milliseconds Timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + Timeout;
+    while (Running() && std::chrono::steady_clock::now() < end)
+        Pause(std::chrono::milliseconds(50));
+    return exited_ ? status_ : -1;
+}
+
+long TProgram::ResidentKiB() const
+{
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+std::string TProgram::ErrorOutput() const
+{
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string SanitizerReport(const std::string& Output)
+{
+    for (const char* marker : { "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:" }) {
+        const std::size_t at = Output.find(marker);
+        if (at != std::string::npos)
+            return Output.substr(at, Output.find('\n', at) - at);
+    }
+    return {};
 }

@@ -38,6 +38,8 @@ public:
     void Click(int X, int Y) const;
     void PressKey(unsigned long KeySym, unsigned long ModifierKeySym = 0) const;
     void Focus(Window W) const;
+    // Asks the window to close, as a window manager's close button does.
+    void RequestClose(Window W) const;
     // The CLIPBOARD selection as text, read with xclip.
     std::string Clipboard() const;
 
@@ -49,17 +51,29 @@ private:
 
 class TProgram {
 public:
-    // Starts Executable with Folder as its current folder on Display.
+    // Starts Executable with Folder as its current folder on Display, its
+    // standard error going to Folder/stderr.log.
     TProgram(const std::filesystem::path& Executable, const std::filesystem::path& Folder, const std::string& Display);
     ~TProgram();
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
     bool Running();
+    // Waits for the program to end by itself; its exit status, or -1 when it
+    // was still running at the timeout or ended by a signal.
+    int WaitForExit(std::chrono::milliseconds Timeout);
+    // Resident memory in KiB, from /proc.
+    long ResidentKiB() const;
+    std::string ErrorOutput() const;
 
 private:
     pid_t pid_ = -1;
     bool exited_ = false;
+    int status_ = -1;
+    std::filesystem::path log_;
 };
+
+// The first line of a sanitizer report in Output, or an empty string.
+std::string SanitizerReport(const std::string& Output);
 
 void Pause(std::chrono::milliseconds Time);
