@@ -205,6 +205,33 @@ const std::vector<TVariant> Variants {
             });
             return s;
         } },
+    { "32-bit alpha bit fields",
+        [] {
+            TBmpSpec s = Spec(32, 6);
+            s.Masks = { 0x00FF0000, 0x0000FF00, 0x000000FF };
+            s.AlphaMask = 0xFF000000;
+            s.Data = PackF(32, [](int i) {
+                const TBgrPixel c = FColours[std::size_t(i)];
+                return std::uint32_t(c.B | c.G << 8 | c.R << 16 | 0x80u << 24);
+            });
+            return s;
+        } },
+    { "16-bit 5-6-5 V4 header",
+        [] {
+            TBmpSpec s = Spec(16, 3, 108);
+            s.Masks = { 0xF800, 0x07E0, 0x001F };
+            s.Data = PackF(16, Bits565);
+            return s;
+        } },
+    { "24-bit OS/2 2 header",
+        [] {
+            TBmpSpec s = Spec(24, 0, 64);
+            s.Data = PackF(24, [](int i) {
+                const TBgrPixel c = FColours[std::size_t(i)];
+                return std::uint32_t(c.B | c.G << 8 | c.R << 16);
+            });
+            return s;
+        } },
     { "RLE8",
         [] {
             TBmpSpec s = Spec(8, 1);

@@ -42,10 +42,12 @@ std::vector<std::uint8_t> BuildBmp(const TBmpSpec& Spec)
         Put32(info, 2835);
         Put32(info, std::uint32_t(Spec.Palette.size()));
         Put32(info, 0);
-        const bool bitfields = Spec.Compression == 3;
+        const bool bitfields = Spec.Compression == 3 || Spec.Compression == 6;
         if (Spec.HeaderSize > 40 || bitfields)
             for (std::uint32_t mask : Spec.Masks)
                 Put32(info, mask);
+        if (Spec.HeaderSize > 52 || Spec.Compression == 6)
+            Put32(info, Spec.AlphaMask);
         while (info.size() < Spec.HeaderSize)
             info.push_back(0);
     }

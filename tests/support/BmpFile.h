@@ -23,6 +23,7 @@ struct TBmpSpec {
     std::uint32_t HeaderSize = 40;
     std::vector<std::array<std::uint8_t, 3>> Palette; // blue, green, red
     std::array<std::uint32_t, 3> Masks {}; // red, green, blue, for bit fields
+    std::uint32_t AlphaMask = 0;
     // Pixel data exactly as stored in the file (rows in file order, padded),
     // or RLE codes; the writer puts headers and palette in front of it.
     std::vector<std::uint8_t> Data;
