@@ -1,12 +1,107 @@
 #include "GraphicFX.h"
 
+#include <algorithm>
+
 PixelArray FilterRows;
+
+// Each filter walks a row as a stream of bytes rather than of 3-byte pixels,
+// so that the loops have no pixel structure the compiler cannot vectorise:
+// a per-pixel result is computed at the pixel's first byte ("start") and
+// then spread to its other two bytes. The kernels are built for plain
+// x86-64 and for AVX2; the loader picks the one the CPU runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define KESTRIN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KESTRIN_VECTOR_CLONES
+#endif
 
 namespace {
 
-bool Matches(const std::uint8_t* Pixel, TRGBKey Key)
+// Per-width patterns and scratch rows. They only grow, so once a filter has
+// run on an image, later calls on the same size allocate nothing.
+struct TRowWork {
+    std::vector<std::uint8_t> KeyPattern; // the key's blue, green, red, repeated
+    std::vector<std::uint8_t> StartMask; // 0xFF at each pixel's first byte
+    std::vector<std::uint8_t> ValueRow; // per-pixel values at starts, two zero bytes in front
+    std::vector<std::uint8_t> FlagRow; // per-pixel flags at starts, two zero bytes in front
+    std::size_t Bytes = 0;
+    TRGBKey Key { 0, 0, 0 };
+    bool KeyValid = false;
+
+    void Prepare(std::size_t RowBytes, TRGBKey ForKey)
+    {
+        if (RowBytes > StartMask.size()) {
+            StartMask.resize(RowBytes);
+            for (std::size_t i = 0; i < RowBytes; ++i)
+                StartMask[i] = i % 3 == 0 ? 0xFF : 0;
+            KeyPattern.resize(RowBytes);
+            ValueRow.assign(RowBytes + 2, 0);
+            FlagRow.assign(RowBytes + 2, 0);
+            KeyValid = false;
+        }
+        if (!KeyValid || ForKey.R != Key.R || ForKey.G != Key.G || ForKey.B != Key.B) {
+            for (std::size_t i = 0; i < KeyPattern.size(); i += 3) {
+                KeyPattern[i] = ForKey.B;
+                if (i + 1 < KeyPattern.size())
+                    KeyPattern[i + 1] = ForKey.G;
+                if (i + 2 < KeyPattern.size())
+                    KeyPattern[i + 2] = ForKey.R;
+            }
+            Key = ForKey;
+            KeyValid = true;
+        }
+        Bytes = RowBytes;
+    }
+};
+
+TRowWork rowWork;
+
+inline std::uint8_t AllBits(bool Condition) { return std::uint8_t(-std::uint8_t(Condition)); }
+
+// Complements every pixel of the row that differs from the key.
+KESTRIN_VECTOR_CLONES
+void InvertRow(std::uint8_t* __restrict Row, std::size_t Bytes, const std::uint8_t* __restrict Key,
+    const std::uint8_t* __restrict Start, std::uint8_t* __restrict Flag)
 {
-    return Pixel[0] == Key.B && Pixel[1] == Key.G && Pixel[2] == Key.R;
+    // Flag[i]: the pixel starting at i differs from the key. The last two
+    // bytes start no pixel, and reading past them would leave the row.
+    for (std::size_t i = 0; i + 2 < Bytes; ++i) {
+        const bool differs = (Row[i] != Key[i]) | (Row[i + 1] != Key[i + 1]) | (Row[i + 2] != Key[i + 2]);
+        Flag[i] = AllBits(differs) & Start[i];
+    }
+    Flag[Bytes - 2] = Flag[Bytes - 1] = 0;
+    // Flag[-1] and Flag[-2] are the zero bytes in front.
+    for (std::size_t i = 0; i < Bytes; ++i)
+        Row[i] ^= std::uint8_t(Flag[i] | Flag[i - 1] | Flag[i - 2]);
+}
+
+// Writes (sum + 1) div 3 into all three bytes of every pixel that differs from the key.
+KESTRIN_VECTOR_CLONES
+void GreyRow(std::uint8_t* __restrict Row, std::size_t Bytes, const std::uint8_t* __restrict Key,
+    const std::uint8_t* __restrict Start, std::uint8_t* __restrict Grey, std::uint8_t* __restrict Keep)
+{
+    for (std::size_t i = 0; i + 2 < Bytes; ++i) {
+        const unsigned sum = unsigned(Row[i]) + Row[i + 1] + Row[i + 2];
+        const bool matches = (Row[i] == Key[i]) & (Row[i + 1] == Key[i + 1]) & (Row[i + 2] == Key[i + 2]);
+        Grey[i] = std::uint8_t((sum + 1) / 3) & Start[i];
+        Keep[i] = AllBits(matches) & Start[i];
+    }
+    Grey[Bytes - 2] = Grey[Bytes - 1] = Keep[Bytes - 2] = Keep[Bytes - 1] = 0;
+    for (std::size_t i = 0; i < Bytes; ++i) {
+        const std::uint8_t grey = Grey[i] | Grey[i - 1] | Grey[i - 2];
+        const std::uint8_t keep = Keep[i] | Keep[i - 1] | Keep[i - 2];
+        Row[i] = std::uint8_t((Row[i] & keep) | (grey & ~keep));
+    }
+}
+
+// Byte i takes in bytes i + 3 and i + 6, which this pass has not written yet:
+// reading ahead of the writes keeps every pixel's right-hand neighbours as
+// they were before the call, and lets the loop run in vectors.
+KESTRIN_VECTOR_CLONES
+void BlurRow(std::uint8_t* Row, std::size_t First, std::size_t End)
+{
+    for (std::size_t i = First; i < End; ++i)
+        Row[i] = std::uint8_t((3u * Row[i] + 2u * Row[i + 3] + Row[i + 6]) / 6u);
 }
 
 } // namespace
@@ -23,30 +118,23 @@ TRGBKey MakeRGBKey(std::uint8_t R, std::uint8_t G, std::uint8_t B) { return { R,
 void InvertImage(TBitmap& Image, TRGBKey Key)
 {
     FillPixelArray(FilterRows, Image);
-    const int width = Image.Width();
-    for (std::uint8_t* row : FilterRows) {
-        for (std::uint8_t* p = row; p < row + 3 * width; p += 3) {
-            if (Matches(p, Key))
-                continue;
-            p[0] = std::uint8_t(~p[0]);
-            p[1] = std::uint8_t(~p[1]);
-            p[2] = std::uint8_t(~p[2]);
-        }
-    }
+    if (Image.Width() <= 0)
+        return;
+    const std::size_t bytes = 3 * std::size_t(Image.Width());
+    rowWork.Prepare(bytes, Key);
+    for (std::uint8_t* row : FilterRows)
+        InvertRow(row, bytes, rowWork.KeyPattern.data(), rowWork.StartMask.data(), rowWork.FlagRow.data() + 2);
 }
 
 void GrayscaleImage(TBitmap& Image, const PixelArray& Rows, TRGBKey Key)
 {
-    const int width = Image.Width();
-    for (int y = 0; y < Image.Height(); ++y) {
-        std::uint8_t* row = Rows[std::size_t(y)];
-        for (std::uint8_t* p = row; p < row + 3 * width; p += 3) {
-            if (Matches(p, Key))
-                continue;
-            const auto grey = std::uint8_t((p[0] + p[1] + p[2] + 1) / 3);
-            p[0] = p[1] = p[2] = grey;
-        }
-    }
+    if (Image.Width() <= 0)
+        return;
+    const std::size_t bytes = 3 * std::size_t(Image.Width());
+    rowWork.Prepare(bytes, Key);
+    for (int y = 0; y < Image.Height(); ++y)
+        GreyRow(Rows[std::size_t(y)], bytes, rowWork.KeyPattern.data(), rowWork.StartMask.data(),
+            rowWork.ValueRow.data() + 2, rowWork.FlagRow.data() + 2);
 }
 
 void MotionBlurImage(TBitmap& Image)
@@ -55,12 +143,7 @@ void MotionBlurImage(TBitmap& Image)
     const int width = Image.Width(), height = Image.Height();
     if (height < 3 || width < 4)
         return;
-    // Within a row the channels never mix, so the row is a byte stream: byte i
-    // takes in bytes i + 3 and i + 6, which this pass has not written yet.
     const std::size_t first = 3, end = 3 * std::size_t(width - 2);
-    for (int y = 1; y < height - 1; ++y) {
-        std::uint8_t* p = FilterRows[std::size_t(y)];
-        for (std::size_t i = first; i < end; ++i)
-            p[i] = std::uint8_t((3 * p[i] + 2 * p[i + 3] + p[i + 6]) / 6);
-    }
+    for (int y = 1; y < height - 1; ++y)
+        BlurRow(FilterRows[std::size_t(y)], first, end);
 }

@@ -32,15 +32,18 @@ TSpellEffect SpellEffectOf(const std::string& Name)
     return {};
 }
 
-void ApplyPixelEffects(TBitmap& Sprite, const PixelArray& Rows, TSpellEffect Effect)
+namespace {
+
+// The per-pixel loop, for any source of draws: Draw(n) gives [0, n).
+template <class TDraw>
+void PixelEffects(TBitmap& Sprite, const PixelArray& Rows, TSpellEffect Effect, TDraw&& Draw)
 {
-    if (!Effect.CycleColours && !Effect.Fire)
-        return;
     const int width = Sprite.Width(), height = Sprite.Height();
     for (int y = 0; y + 1 < height; ++y) {
         std::uint8_t* row = Rows[std::size_t(y)];
         // The row below has not been touched yet this tick.
         const std::uint8_t* below = Rows[std::size_t(y) + 1];
+        const auto rowLoss = std::uint8_t(y);
         for (int x = 1; x + 1 < width; ++x) {
             std::uint8_t* p = row + 3 * x;
             if (IsWhite(p))
@@ -52,14 +55,26 @@ void ApplyPixelEffects(TBitmap& Sprite, const PixelArray& Rows, TSpellEffect Eff
                 p[2] = blue;
             }
             if (Effect.Fire) {
-                const int dy = RandomInt(2);
-                const int dx = RandomInt(3) - 1;
+                const std::uint32_t dy = Draw(2);
+                const int dx = int(Draw(3)) - 1;
                 // Left of x this row already holds this tick's values.
                 const std::uint8_t v = (dy == 0 ? row : below)[3 * (x + dx) + 2];
-                p[2] = std::uint8_t(v - y);
+                p[2] = std::uint8_t(v - rowLoss);
             }
         }
     }
+}
+
+} // namespace
+
+void ApplyPixelEffects(TBitmap& Sprite, const PixelArray& Rows, TSpellEffect Effect)
+{
+    if (!Effect.CycleColours && !Effect.Fire)
+        return;
+    if (TPcg32* generator = CurrentPcg32())
+        PixelEffects(Sprite, Rows, Effect, [generator](std::uint32_t N) { return generator->RandomInt(N); });
+    else
+        PixelEffects(Sprite, Rows, Effect, [](std::uint32_t N) { return std::uint32_t(RandomInt(int(N))); });
 }
 
 void ApplyWholeImageEffect(TBitmap& Sprite, const PixelArray& Rows, TSpellEffect Effect)
