@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 PixelArray FilterRows;
 
 // Each filter walks a row as a stream of bytes rather than of 3-byte pixels,
@@ -104,6 +108,139 @@ void BlurRow(std::uint8_t* Row, std::size_t First, std::size_t End)
         Row[i] = std::uint8_t((3u * Row[i] + 2u * Row[i + 3] + Row[i + 6]) / 6u);
 }
 
+#if defined(__SSE2__)
+// 16 pixels are 48 bytes, three 16-byte vectors whose byte i belongs to
+// pixel channel (16 j + i) mod 3. Within such a block every pixel is whole,
+// so the per-pixel windows below never need bytes from another block.
+struct TBlock {
+    __m128i V[3];
+};
+
+// Byte i of the 48: Byte(In, k) shifted so that result byte i is In byte i + Shift
+// (zero past the end), for Shift of 1 or 2.
+template <int Shift>
+inline TBlock ShiftDown(const TBlock& In)
+{
+    return { { _mm_or_si128(_mm_srli_si128(In.V[0], Shift), _mm_slli_si128(In.V[1], 16 - Shift)),
+        _mm_or_si128(_mm_srli_si128(In.V[1], Shift), _mm_slli_si128(In.V[2], 16 - Shift)),
+        _mm_srli_si128(In.V[2], Shift) } };
+}
+
+// Result byte i is In byte i - Shift (zero before the start).
+template <int Shift>
+inline TBlock ShiftUp(const TBlock& In)
+{
+    return { { _mm_slli_si128(In.V[0], Shift),
+        _mm_or_si128(_mm_slli_si128(In.V[1], Shift), _mm_srli_si128(In.V[0], 16 - Shift)),
+        _mm_or_si128(_mm_slli_si128(In.V[2], Shift), _mm_srli_si128(In.V[1], 16 - Shift)) } };
+}
+
+struct TBlockConstants {
+    TBlock Key, Start;
+
+    explicit TBlockConstants(TRGBKey ForKey)
+    {
+        alignas(16) std::uint8_t key[48], start[48];
+        for (int i = 0; i < 48; ++i) {
+            key[i] = i % 3 == 0 ? ForKey.B : i % 3 == 1 ? ForKey.G : ForKey.R;
+            start[i] = i % 3 == 0 ? 0xFF : 0;
+        }
+        for (int j = 0; j < 3; ++j) {
+            Key.V[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(key + 16 * j));
+            Start.V[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16 * j));
+        }
+    }
+};
+
+inline TBlock Load(const std::uint8_t* P)
+{
+    return { { _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 32)) } };
+}
+
+inline void Store(std::uint8_t* P, const TBlock& B)
+{
+    for (int j = 0; j < 3; ++j)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(P + 16 * j), B.V[j]);
+}
+
+// A value held at each pixel's first byte, copied to all three of its bytes.
+inline TBlock SpreadFromStarts(const TBlock& AtStarts)
+{
+    const TBlock one = ShiftUp<1>(AtStarts), two = ShiftUp<2>(AtStarts);
+    TBlock out;
+    for (int j = 0; j < 3; ++j)
+        out.V[j] = _mm_or_si128(AtStarts.V[j], _mm_or_si128(one.V[j], two.V[j]));
+    return out;
+}
+
+// 0xFF in all three bytes of each pixel equal to the key.
+inline TBlock KeyMatches(const TBlock& Pixels, const TBlockConstants& C)
+{
+    TBlock equal;
+    for (int j = 0; j < 3; ++j)
+        equal.V[j] = _mm_cmpeq_epi8(Pixels.V[j], C.Key.V[j]);
+    const TBlock one = ShiftDown<1>(equal), two = ShiftDown<2>(equal);
+    TBlock atStarts;
+    for (int j = 0; j < 3; ++j)
+        atStarts.V[j] = _mm_and_si128(_mm_and_si128(equal.V[j], C.Start.V[j]), _mm_and_si128(one.V[j], two.V[j]));
+    return SpreadFromStarts(atStarts);
+}
+
+KESTRIN_VECTOR_CLONES
+std::size_t InvertBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key)
+{
+    const TBlockConstants c(Key);
+    const __m128i ones = _mm_set1_epi8(-1);
+    std::size_t i = 0;
+    for (; i + 48 <= Bytes; i += 48) {
+        TBlock pixels = Load(Row + i);
+        const TBlock keep = KeyMatches(pixels, c);
+        for (int j = 0; j < 3; ++j)
+            pixels.V[j] = _mm_xor_si128(pixels.V[j], _mm_andnot_si128(keep.V[j], ones));
+        Store(Row + i, pixels);
+    }
+    return i;
+}
+
+KESTRIN_VECTOR_CLONES
+std::size_t GreyBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key)
+{
+    const TBlockConstants c(Key);
+    const __m128i zero = _mm_setzero_si128(), one16 = _mm_set1_epi16(1), third = _mm_set1_epi16(short(0xAAAB));
+    std::size_t i = 0;
+    for (; i + 48 <= Bytes; i += 48) {
+        const TBlock pixels = Load(Row + i);
+        const TBlock keep = KeyMatches(pixels, c);
+        // Sums of each byte and its two right-hand neighbours, in 16 bits;
+        // only those at pixel starts are kept.
+        const TBlock next = ShiftDown<1>(pixels), after = ShiftDown<2>(pixels);
+        TBlock grey;
+        for (int j = 0; j < 3; ++j) {
+            __m128i halves[2];
+            for (int h = 0; h < 2; ++h) {
+                auto widen = [&](__m128i V) { return h == 0 ? _mm_unpacklo_epi8(V, zero) : _mm_unpackhi_epi8(V, zero); };
+                const __m128i sum = _mm_add_epi16(_mm_add_epi16(widen(pixels.V[j]), widen(next.V[j])),
+                    _mm_add_epi16(widen(after.V[j]), one16));
+                // (sum + 1) div 3 as a multiply: exact for every sum up to 766.
+                halves[h] = _mm_srli_epi16(_mm_mulhi_epu16(sum, third), 1);
+            }
+            grey.V[j] = _mm_and_si128(_mm_packus_epi16(halves[0], halves[1]), c.Start.V[j]);
+        }
+        grey = SpreadFromStarts(grey);
+        TBlock out;
+        for (int j = 0; j < 3; ++j)
+            out.V[j] = _mm_or_si128(_mm_and_si128(keep.V[j], pixels.V[j]), _mm_andnot_si128(keep.V[j], grey.V[j]));
+        Store(Row + i, out);
+    }
+    return i;
+}
+#else
+std::size_t InvertBlocks(std::uint8_t*, std::size_t, TRGBKey) { return 0; }
+std::size_t GreyBlocks(std::uint8_t*, std::size_t, TRGBKey) { return 0; }
+#endif
+
 } // namespace
 
 void FillPixelArray(PixelArray& Rows, TBitmap& Image)
@@ -122,8 +259,13 @@ void InvertImage(TBitmap& Image, TRGBKey Key)
         return;
     const std::size_t bytes = 3 * std::size_t(Image.Width());
     rowWork.Prepare(bytes, Key);
-    for (std::uint8_t* row : FilterRows)
-        InvertRow(row, bytes, rowWork.KeyPattern.data(), rowWork.StartMask.data(), rowWork.FlagRow.data() + 2);
+    for (std::uint8_t* row : FilterRows) {
+        // Whole blocks of 16 pixels in vectors, the rest of the row as a byte stream.
+        const std::size_t done = InvertBlocks(row, bytes, Key);
+        if (done < bytes)
+            InvertRow(row + done, bytes - done, rowWork.KeyPattern.data(), rowWork.StartMask.data(),
+                rowWork.FlagRow.data() + 2);
+    }
 }
 
 void GrayscaleImage(TBitmap& Image, const PixelArray& Rows, TRGBKey Key)
@@ -132,9 +274,13 @@ void GrayscaleImage(TBitmap& Image, const PixelArray& Rows, TRGBKey Key)
         return;
     const std::size_t bytes = 3 * std::size_t(Image.Width());
     rowWork.Prepare(bytes, Key);
-    for (int y = 0; y < Image.Height(); ++y)
-        GreyRow(Rows[std::size_t(y)], bytes, rowWork.KeyPattern.data(), rowWork.StartMask.data(),
-            rowWork.ValueRow.data() + 2, rowWork.FlagRow.data() + 2);
+    for (int y = 0; y < Image.Height(); ++y) {
+        std::uint8_t* row = Rows[std::size_t(y)];
+        const std::size_t done = GreyBlocks(row, bytes, Key);
+        if (done < bytes)
+            GreyRow(row + done, bytes - done, rowWork.KeyPattern.data(), rowWork.StartMask.data(),
+                rowWork.ValueRow.data() + 2, rowWork.FlagRow.data() + 2);
+    }
 }
 
 void MotionBlurImage(TBitmap& Image)

@@ -1,0 +1,65 @@
+// The whole animation tick (Button1Click, all five phases) for every spell
+// on square sprites of three sizes, with the window hidden so that what is
+// measured is the tick's own work and not the X server's.
+#include "BmpFile.h"
+#include "TApplication.h"
+#include "Unit1.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+namespace {
+
+// A sprite of Side x Side: about 30 % white background, the rest in colour.
+std::vector<TBgrPixel> SpritePixels(int Side)
+{
+    std::mt19937 random(7);
+    std::vector<TBgrPixel> pixels(std::size_t(Side) * Side, { 255, 255, 255 });
+    for (TBgrPixel& p : pixels)
+        if (random() % 10 >= 3)
+            p = { std::uint8_t(random() % 255), std::uint8_t(random()), std::uint8_t(random()) };
+    return pixels;
+}
+
+void BM_Tick(benchmark::State& State, const char* Spell, int Side)
+{
+    TTempDir folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    WriteFile("player.bmp", Bmp24(Side, Side, SpritePixels(Side)));
+    WriteFile("tile.bmp", Bmp24(40, 40, std::vector<TBgrPixel>(1600, { 90, 120, 150 })));
+    auto form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    form->DoCreate();
+    form->Timer1->SetEnabled(false);
+    CurrentSpell = Spell;
+    SpellChanged = true;
+    form->Button1Click(form->Timer1); // the reload
+    for (auto _ : State)
+        form->Button1Click(form->Timer1);
+    form.reset();
+    Form1 = nullptr;
+    std::filesystem::current_path(previous);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    TApplication application(argc, argv);
+    for (const char* spell : { "Shield", "HolyFire", "Stone", "Strength", "Healing" })
+        for (int side : { 64, 256, 1024 })
+            benchmark::RegisterBenchmark(("BM_Tick/" + std::string(spell) + "/" + std::to_string(side)).c_str(),
+                [spell, side](benchmark::State& State) { BM_Tick(State, spell, side); })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.5);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

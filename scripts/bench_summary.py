@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Reads the two benchmark result files and prints the summary lines:
+
+summary <filter> <w>x<h> ours_ms=.. limit_ms=.. opencv_ms=.. vs_limit=ours/limit vs_opencv=opencv/ours
+summary tick <spell> <w>x<h> ms=.. budget_share=ms/75
+"""
+import json
+import sys
+
+TICK_MS = 75.0
+FILTERS = (("InvertImage", "BM_Invert", "BM_OpenCvInvert"),
+           ("GrayscaleImage", "BM_Grayscale", "BM_OpenCvGrayscale"),
+           ("MotionBlurImage", "BM_MotionBlur", "BM_OpenCvMotionBlur"))
+
+
+def milliseconds(entry):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[entry["time_unit"]]
+    return entry["real_time"] * scale
+
+
+def load(path):
+    with open(path) as source:
+        results = {}
+        for entry in json.load(source)["benchmarks"]:
+            if entry.get("run_type", "iteration") != "iteration":
+                continue
+            name = entry["name"].split("/min_time")[0]
+            results[name] = milliseconds(entry)
+        return results
+
+
+def main(filters_path, tick_path):
+    filters, ticks = load(filters_path), load(tick_path)
+    for side in (512, 4096):
+        limit = filters[f"BM_LimitComplement/{side}"]
+        for name, ours_key, peer_key in FILTERS:
+            ours, peer = filters[f"{ours_key}/{side}"], filters[f"{peer_key}/{side}"]
+            print(f"summary {name} {side}x{side} ours_ms={ours:.3f} limit_ms={limit:.3f} opencv_ms={peer:.3f} "
+                  f"vs_limit={ours / limit:.2f} vs_opencv={peer / ours:.2f}")
+    for key, ms in ticks.items():
+        _, spell, side = key.split("/")
+        print(f"summary tick {spell} {side}x{side} ms={ms:.3f} budget_share={ms / TICK_MS:.4f}")
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:3])

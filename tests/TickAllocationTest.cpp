@@ -1,0 +1,50 @@
+// Once the first tick after a selection has run, a tick allocates nothing:
+// every global operator new in this test program is counted.
+#include "Form1Fixture.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> counting { false };
+std::atomic<long> allocations { 0 };
+} // namespace
+
+void* operator new(std::size_t Size)
+{
+    if (counting)
+        ++allocations;
+    if (void* p = std::malloc(Size ? Size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t Size) { return operator new(Size); }
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
+
+namespace {
+
+class TickAllocations : public Form1Fixture, public testing::WithParamInterface<const char*> {};
+
+TEST_P(TickAllocations, NoneAfterTheFirstTick)
+{
+    CopySampleImages();
+    Create();
+    Form->Timer2Timer(Form.get());
+    CurrentSpell = GetParam();
+    SpellChanged = true;
+    Tick(2); // the reload, then one tick with everything warm
+    allocations = 0;
+    counting = true;
+    Tick(10);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Spells, TickAllocations,
+    testing::Values("", "Shield", "HolyFire", "Stone", "Strength", "Healing"));
+
+} // namespace
