@@ -308,12 +308,12 @@ void DecodeUncompressed(const TByteReader& File, const THeader& Header, TDecoded
 void DecodeRle(const TByteReader& File, const THeader& Header, TDecodedBmp& Image)
 {
     const bool rle4 = Header.Compression == BiRle4;
-    // A run of two bytes covers at most 255 pixels, an end of line at most a
-    // row; an image far larger than that for its data is refused before the
-    // pixels are allocated.
+    // Runs cover at most 127.5 pixels a byte; only ends of line and deltas
+    // skip more. An image larger than 2048 pixels for each byte of its data
+    // (a blank 2048-pixel row per two bytes) is refused before its pixels
+    // are allocated, so a tiny file cannot make us fill gigabytes.
     const std::uint64_t dataBytes = File.Size() - Header.DataOffset;
-    const std::uint64_t perByte = std::max<std::uint64_t>(128, Header.Width / 2 + 1);
-    if (std::uint64_t(Header.Width * Header.Height) > (dataBytes + 2) * perByte)
+    if (std::uint64_t(Header.Width * Header.Height) > (dataBytes + 2) * 2048)
         Fail("RLE image too large for its data");
 
     TPixelWriter writer(Image, Header);
