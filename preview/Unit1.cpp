@@ -1,8 +1,6 @@
 #include "Unit1.h"
 
-#include "FrameComposition.h"
-#include "SpellEffects.h"
-#include "TCanvas.h"
+#include "SpellTick.h"
 
 #include <array>
 #include <utility>
@@ -19,11 +17,6 @@ namespace {
 
 constexpr const char* PlayerFile = "player.bmp";
 constexpr const char* TileFile = "tile.bmp";
-constexpr int FrameLeft = 100, FrameTop = 100;
-
-// After a failed load at start-up some bitmaps are missing or empty; the
-// spells then run only on a sprite whose row table is current.
-bool SpriteReady() { return Sprite && Sprite->Height() > 0 && SpriteRows.size() == std::size_t(Sprite->Height()); }
 
 void HighlightSelectedSpell(TForm1& Form)
 {
@@ -43,19 +36,11 @@ void ReloadSpriteAfterSelection(TForm1& Form)
     if (!SpellChanged || !Sprite)
         return;
     Form.Timer1->SetEnabled(false);
-    Sprite->LoadFromFile(PlayerFile);
-    FillPixelArray(SpriteRows, *Sprite);
+    ReloadSprite(*Sprite, SpriteRows, PlayerFile);
     SpellChanged = false;
     Form.Timer1->SetEnabled(true);
 }
 
-void DrawFrame(TForm1& Form)
-{
-    if (!FrameBuffer)
-        return;
-    ComposeFrame(*FrameBuffer, *Tile, *Sprite);
-    Form.Canvas()->Draw(FrameLeft, FrameTop, FrameBuffer.get());
-}
 
 } // namespace
 
@@ -75,27 +60,23 @@ void TForm1::FormCreate(TObject*)
     FillPixelArray(SpriteRows, *Sprite);
 }
 
-// One animation tick, in five phases.
+// One animation tick, in five phases. After a failed load at start-up some
+// bitmaps are missing: the phases skip them (FrameBuffer is created last).
 void TForm1::Button1Click(TObject*)
 {
     HighlightSelectedSpell(*this);
     ReloadSpriteAfterSelection(*this);
-    if (SpriteReady()) {
-        const TSpellEffect effect = SpellEffectOf(CurrentSpell);
-        ApplyPixelEffects(*Sprite, SpriteRows, effect);
-        ApplyWholeImageEffect(*Sprite, SpriteRows, effect);
-    }
-    DrawFrame(*this);
+    if (Sprite)
+        ApplySpell(*Sprite, SpriteRows, CurrentSpell);
+    if (FrameBuffer)
+        ComposeAndDrawFrame(*FrameBuffer, *Tile, *Sprite, *Canvas());
 }
 
 // The floor: 6 columns of 5 tiles, column by column, 40 pixels apart.
 void TForm1::Timer2Timer(TObject*)
 {
-    if (Tile) {
-        for (int i = 0; i <= 5; ++i)
-            for (int j = 0; j <= 4; ++j)
-                Canvas()->Draw(16 + 40 * i, 16 + 40 * j, Tile.get());
-    }
+    if (Tile)
+        DrawFloor(*Canvas(), *Tile);
     Timer2->SetEnabled(false);
 }
 

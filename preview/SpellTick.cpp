@@ -1,0 +1,33 @@
+#include "SpellTick.h"
+
+#include "SpellEffects.h"
+
+void DrawFloor(TCanvas& Canvas, const TBitmap& Tile)
+{
+    for (int i = 0; i <= 5; ++i)
+        for (int j = 0; j <= 4; ++j)
+            Canvas.Draw(16 + 40 * i, 16 + 40 * j, &Tile);
+}
+
+void ReloadSprite(TBitmap& Sprite, PixelArray& Rows, const std::string& File)
+{
+    Sprite.LoadFromFile(File);
+    FillPixelArray(Rows, Sprite);
+}
+
+void ApplySpell(TBitmap& Sprite, const PixelArray& Rows, const std::string& Spell)
+{
+    if (Sprite.Height() == 0 || Rows.size() != std::size_t(Sprite.Height()))
+        return;
+    const TSpellEffect effect = SpellEffectOf(Spell);
+    ApplyPixelEffects(Sprite, Rows, effect);
+    ApplyWholeImageEffect(Sprite, Rows, effect);
+}
+
+void ComposeAndDrawFrame(TBitmap& FrameBuffer, const TBitmap& Tile, const TBitmap& Sprite, TCanvas& Target)
+{
+    FrameBuffer.Canvas()->Draw(0, 0, &Tile);
+    FrameBuffer.Canvas()->Draw(0, 0, &Sprite);
+    MotionBlurImage(FrameBuffer);
+    Target.Draw(FrameLeft, FrameTop, &FrameBuffer);
+}

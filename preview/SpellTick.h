@@ -1,0 +1,30 @@
+#pragma once
+// The parts of the animation that do not need a window: the floor, the
+// sprite's reload, the spell's effects and the frame. The window's handlers
+// and the command-line renderer both run these, in the same order.
+#include "GraphicFX.h"
+#include "TBitmap.h"
+#include "TCanvas.h"
+
+#include <string>
+
+// Where the sprite frame stands in the window's client area.
+constexpr int FrameLeft = 100, FrameTop = 100;
+
+// The floor: 6 columns of 5 tiles, 40 pixels apart from (16, 16), column by
+// column and top to bottom, opaque.
+void DrawFloor(TCanvas& Canvas, const TBitmap& Tile);
+
+// Loads Sprite again from File and rebuilds its row table. Throws as
+// TBitmap::LoadFromFile does, leaving both as they were.
+void ReloadSprite(TBitmap& Sprite, PixelArray& Rows, const std::string& File);
+
+// The selected spell's per-pixel and whole-image effects on Sprite, through
+// Rows; nothing unless Rows is a current table of Sprite.
+void ApplySpell(TBitmap& Sprite, const PixelArray& Rows, const std::string& Spell);
+
+// Composes the frame in FrameBuffer (the tile at (0, 0), opaque; the sprite
+// over it with its white left out; the motion blur) and draws it onto Target
+// at (FrameLeft, FrameTop) with its white left out. Where neither the tile
+// nor the sprite reaches, the buffer keeps its last frame.
+void ComposeAndDrawFrame(TBitmap& FrameBuffer, const TBitmap& Tile, const TBitmap& Sprite, TCanvas& Target);
