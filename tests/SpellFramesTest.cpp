@@ -1,0 +1,129 @@
+// spell-frames renders what the window shows: its frames equal the form's
+// own ticks, with the same random sequence; its errors are one line, status 2.
+#include "Form1Fixture.h"
+#include "RunProgram.h"
+
+#include <QImage>
+
+#include <filesystem>
+
+namespace {
+
+TRefImage FromPng(const std::filesystem::path& File)
+{
+    const QImage image = QImage(QString::fromStdString(File.string())).convertToFormat(QImage::Format_RGB888);
+    TRefImage out { image.width(), image.height(), {} };
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* row = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            out.Pixels.push_back({ row[3 * x + 2], row[3 * x + 1], row[3 * x] });
+    }
+    return out;
+}
+
+TRefImage Crop(const TRefImage& Image, int Left, int Top, int Width, int Height)
+{
+    TRefImage out { Width, Height, {} };
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            out.Pixels.push_back(Image.At(Left + x, Top + y));
+    return out;
+}
+
+class SpellFrames : public Form1Fixture {
+protected:
+    TProgramResult Run(const std::vector<std::string>& Arguments)
+    {
+        return RunProgram(KESTRIN_SPELL_FRAMES, Arguments, std::filesystem::current_path());
+    }
+};
+
+class SameAsTheWindow : public SpellFrames, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SameAsTheWindow, FrameAfterFrame)
+{
+    CopySampleImages();
+    const std::string typed = GetParam();
+    const TProgramResult run = Run({ "--spell", typed, "--ticks", "8", "--frames", "out" });
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+
+    // The window with the spell selected before its first tick.
+    Create();
+    Form->Timer2Timer(Form.get());
+    const std::string spell = typed == "Holy Fire" ? "HolyFire" : typed;
+    CurrentSpell = spell;
+    SpellChanged = true;
+    for (int tick = 1; tick <= 8; ++tick) {
+        Tick();
+        char name[32];
+        std::snprintf(name, sizeof name, "out/frame-%04d.png", tick);
+        ASSERT_EQ(FromPng(name), Crop(Client(), 100, 100, 32, 48)) << typed << ", tick " << tick;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spells, SameAsTheWindow, testing::Values("Holy Fire", "HolyFire", "Healing", "Stone", "Shield"),
+    [](const testing::TestParamInfo<const char*>& Info) { return std::to_string(Info.index); });
+
+TEST_F(SpellFrames, SheetHoldsTheFramesInTickOrder)
+{
+    CopySampleImages();
+    ASSERT_EQ(Run({ "--spell", "Healing", "--ticks", "6", "--frames", "out" }).ExitStatus, 0);
+    ASSERT_EQ(Run({ "--spell", "Healing", "--ticks", "6", "--columns", "4", "--out", "sheet.png" }).ExitStatus, 0);
+    const TRefImage sheet = FromPng("sheet.png");
+    ASSERT_EQ(sheet.Width, 4 * 32);
+    ASSERT_EQ(sheet.Height, 2 * 48);
+    for (int tick = 1; tick <= 6; ++tick) {
+        char name[32];
+        std::snprintf(name, sizeof name, "out/frame-%04d.png", tick);
+        const int cell = tick - 1;
+        EXPECT_EQ(Crop(sheet, cell % 4 * 32, cell / 4 * 48, 32, 48), FromPng(name)) << "cell " << cell;
+    }
+    EXPECT_EQ(sheet.At(3 * 32 + 5, 48 + 5), (TBgrPixel { 255, 255, 255 })) << "an empty cell";
+}
+
+TEST_F(SpellFrames, HelpNamesEveryOptionWithAnExample)
+{
+    const TProgramResult run = Run({ "--help" });
+    EXPECT_EQ(run.ExitStatus, 0);
+    for (const char* option : { "--spell", "--ticks", "--sprite", "--tile", "--out", "--columns", "--frames", "--help",
+             "Example", "Holy Fire" })
+        EXPECT_NE(run.Out.find(option), std::string::npos) << option;
+}
+
+struct TBadRun {
+    std::vector<std::string> Arguments;
+    const char* Says;
+};
+
+class SpellFramesErrors : public SpellFrames, public testing::WithParamInterface<TBadRun> {};
+
+TEST_P(SpellFramesErrors, OneLineAndStatusTwo)
+{
+    CopySampleImages();
+    WriteFile("bad.bmp", { 'B', 'M', 0, 0 });
+    WriteFile("big.bmp", Bmp24(250, 170, std::vector<TBgrPixel>(250 * 170, { 10, 20, 30 })));
+    const TProgramResult run = Run(GetParam().Arguments);
+    EXPECT_EQ(run.ExitStatus, 2);
+    EXPECT_EQ(run.Err.rfind("spell-frames: ", 0), 0u) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_NE(run.Err.find(GetParam().Says), std::string::npos) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists("x.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpellFramesErrors,
+    testing::Values(TBadRun { {}, "--spell is missing" }, TBadRun { { "--bogus" }, "unknown option --bogus" },
+        TBadRun { { "--spell", "Fireball", "--out", "x.png" }, "unknown spell \"Fireball\"" },
+        TBadRun { { "--spell", "holy fire", "--out", "x.png" }, "unknown spell" },
+        TBadRun { { "--spell", "Stone" }, "give one of --out FILE and --frames DIR" },
+        TBadRun { { "--spell", "Stone", "--out", "x.png", "--frames", "d" }, "give one of" },
+        TBadRun { { "--spell", "Stone", "--out", "x.png", "--ticks", "0" }, "--ticks takes a whole number" },
+        TBadRun { { "--spell", "Stone", "--out", "x.png", "--ticks", "12x" }, "--ticks takes a whole number" },
+        TBadRun { { "--spell", "Stone", "--out", "x.png", "--columns", "-1" }, "--columns takes" },
+        TBadRun { { "--spell", "Stone", "--out", "x.png", "--ticks" }, "--ticks needs a value" },
+        TBadRun { { "--spell", "Stone", "--out", "x.png", "--sprite", "none.bmp" }, "Cannot open file none.bmp" },
+        TBadRun { { "--spell", "Stone", "--out", "x.png", "--tile", "bad.bmp" }, "bad.bmp: Bitmap image is not valid" },
+        TBadRun { { "--spell", "Stone", "--out", "x.png", "--sprite", "big.bmp", "--ticks", "10000" },
+            "too large; use --frames" }),
+    [](const testing::TestParamInfo<TBadRun>& Info) { return std::to_string(Info.index); });
+
+} // namespace
