@@ -31,6 +31,8 @@ private:
     TColor color_ = clWindowText;
 };
 
-// The Qt font that draws Font. "MS Sans Serif" comes from the bitmap font of
-// the fonts-wine package when it is installed, else the system's sans font.
-QFont ToQFont(const TFont& Font);
+// The Qt font that draws Font on a screen of the given device pixel ratio.
+// "MS Sans Serif" comes from the bitmap font of the fonts-wine package when
+// it is installed; that font has one size only, so on scaled screens (and
+// without the package) the system's scalable sans font takes its place.
+QFont ToQFont(const TFont& Font, double DevicePixelRatio = 1.0);

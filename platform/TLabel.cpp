@@ -25,7 +25,7 @@ protected:
         painter.fillRect(rect(), QColor(RedOf(back), GreenOf(back), BlueOf(back)));
         const TColor text = label_.font_.Color();
         painter.setPen(QColor(RedOf(text), GreenOf(text), BlueOf(text)));
-        painter.setFont(ToQFont(label_.font_));
+        painter.setFont(ToQFont(label_.font_, devicePixelRatioF()));
         const int flags = Qt::AlignLeft | Qt::AlignTop | (label_.wordWrap_ ? Qt::TextWordWrap : 0);
         painter.drawText(rect(), flags, QString::fromStdString(label_.caption_));
     }
@@ -107,6 +107,6 @@ void TLabel::AdjustSize()
 {
     if (!autoSize_)
         return;
-    const QFontMetrics metrics(ToQFont(font_));
+    const QFontMetrics metrics(ToQFont(font_, widget_->devicePixelRatioF()));
     widget_->resize(metrics.horizontalAdvance(QString::fromStdString(caption_)), metrics.height());
 }

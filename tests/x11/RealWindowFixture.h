@@ -36,13 +36,14 @@ protected:
         X = nullptr;
     }
 
-    void Start(bool WithPlayer = true, bool WithTile = true)
+    void Start(bool WithPlayer = true, bool WithTile = true,
+        const std::vector<std::pair<std::string, std::string>>& Environment = {})
     {
         if (WithPlayer)
             std::filesystem::copy_file(Assets() / "player.bmp", folder_.Path() / "player.bmp");
         if (WithTile)
             std::filesystem::copy_file(Assets() / "tile.bmp", folder_.Path() / "tile.bmp");
-        program_ = std::make_unique<TProgram>(KESTRIN_PROJECT1, folder_.Path(), X->Name());
+        program_ = std::make_unique<TProgram>(KESTRIN_PROJECT1, folder_.Path(), X->Name(), Environment);
     }
 
     // Waits for the main window and returns its client area on screen.

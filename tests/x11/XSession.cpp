@@ -210,7 +210,8 @@ std::string TXvfb::Clipboard() const
     return text;
 }
 
-TProgram::TProgram(const std::filesystem::path& Executable, const std::filesystem::path& Folder, const std::string& Display)
+TProgram::TProgram(const std::filesystem::path& Executable, const std::filesystem::path& Folder, const std::string& Display,
+    const std::vector<std::pair<std::string, std::string>>& Environment)
     : log_(Folder / "stderr.log")
 {
     pid_ = ::fork();
@@ -223,6 +224,8 @@ TProgram::TProgram(const std::filesystem::path& Executable, const std::filesyste
         ::setenv("DISPLAY", Display.c_str(), 1);
         ::unsetenv("QT_QPA_PLATFORM");
         ::unsetenv("WAYLAND_DISPLAY");
+        for (const auto& [name, value] : Environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
         ::execl(Executable.c_str(), Executable.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -53,7 +53,8 @@ class TProgram {
 public:
     // Starts Executable with Folder as its current folder on Display, its
     // standard error going to Folder/stderr.log.
-    TProgram(const std::filesystem::path& Executable, const std::filesystem::path& Folder, const std::string& Display);
+    TProgram(const std::filesystem::path& Executable, const std::filesystem::path& Folder, const std::string& Display,
+        const std::vector<std::pair<std::string, std::string>>& Environment = {});
     ~TProgram();
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
