@@ -77,20 +77,13 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
                 return std::nullopt;
             }
             options.Spell = *name;
-        } else if (option == "--ticks") {
-            const auto ticks = PositiveNumber(value, MaxTicks);
-            if (!ticks) {
-                Error = "--ticks takes a whole number from 1 to " + std::to_string(MaxTicks);
+        } else if (option == "--ticks" || option == "--columns") {
+            const auto number = PositiveNumber(value, MaxTicks);
+            if (!number) {
+                Error = option + " takes a whole number from 1 to " + std::to_string(MaxTicks);
                 return std::nullopt;
             }
-            options.Ticks = *ticks;
-        } else if (option == "--columns") {
-            const auto columns = PositiveNumber(value, MaxTicks);
-            if (!columns) {
-                Error = "--columns takes a whole number from 1 to " + std::to_string(MaxTicks);
-                return std::nullopt;
-            }
-            options.Columns = *columns;
+            (option == "--ticks" ? options.Ticks : options.Columns) = *number;
         } else if (option == "--sprite") {
             options.Sprite = value;
         } else if (option == "--tile") {

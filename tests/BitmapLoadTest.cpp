@@ -87,6 +87,15 @@ std::vector<std::uint8_t> RleF(bool Rle4)
     return data;
 }
 
+// A case's description as a test name: letters and digits, the rest '_'.
+std::string TestName(const char* Description)
+{
+    std::string name;
+    for (const char* c = Description; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
 struct TVariant {
     const char* Name;
     std::function<TBmpSpec()> Make;
@@ -263,12 +272,7 @@ TEST_P(BitmapVariants, DecodesToKnownPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, BitmapVariants, testing::ValuesIn(Variants),
-    [](const testing::TestParamInfo<TVariant>& Info) {
-        std::string name;
-        for (const char* c = Info.param.Name; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    [](const testing::TestParamInfo<TVariant>& Info) { return TestName(Info.param.Name); });
 
 TEST(BitmapLoad, PaddedRowsBottomUpAndTopDown)
 {
@@ -419,12 +423,7 @@ TEST_P(BadBitmaps, RaiseBitmapImageIsNotValid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadBitmaps, testing::ValuesIn(BadFiles),
-    [](const testing::TestParamInfo<TBadFile>& Info) {
-        std::string name;
-        for (const char* c = Info.param.Name; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+    [](const testing::TestParamInfo<TBadFile>& Info) { return TestName(Info.param.Name); });
 
 TEST(BitmapLoad, NamesThatCannotBeOpened)
 {
