@@ -10,18 +10,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 
 namespace {
 
-// A sprite of Side x Side: about 30 % white background, the rest in colour.
+// The sample sprite scaled to Side x Side, nearest neighbour: the regions
+// and white background of real pixel art, at the size being measured.
 std::vector<TBgrPixel> SpritePixels(int Side)
 {
-    std::mt19937 random(7);
-    std::vector<TBgrPixel> pixels(std::size_t(Side) * Side, { 255, 255, 255 });
-    for (TBgrPixel& p : pixels)
-        if (random() % 10 >= 3)
-            p = { std::uint8_t(random() % 255), std::uint8_t(random()), std::uint8_t(random()) };
+    TBitmap sample;
+    sample.LoadFromFile(std::string(KESTRIN_ASSETS_DIR) + "/player.bmp");
+    std::vector<TBgrPixel> pixels;
+    pixels.reserve(std::size_t(Side) * Side);
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x)
+            pixels.push_back(PixelAt(sample, x * sample.Width() / Side, y * sample.Height() / Side));
     return pixels;
 }
 

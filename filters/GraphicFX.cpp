@@ -1,10 +1,9 @@
 #include "GraphicFX.h"
 
+#include "PixelBlocks.h"
+
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 PixelArray FilterRows;
 
@@ -13,11 +12,6 @@ PixelArray FilterRows;
 // a per-pixel result is computed at the pixel's first byte ("start") and
 // then spread to its other two bytes. The kernels are built for plain
 // x86-64 and for AVX2; the loader picks the one the CPU runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define KESTRIN_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KESTRIN_VECTOR_CLONES
-#endif
 
 namespace {
 
@@ -109,89 +103,12 @@ void BlurRow(std::uint8_t* Row, std::size_t First, std::size_t End)
 }
 
 #if defined(__SSE2__)
-// 16 pixels are 48 bytes, three 16-byte vectors whose byte i belongs to
-// pixel channel (16 j + i) mod 3. Within such a block every pixel is whole,
-// so the per-pixel windows below never need bytes from another block.
-struct TBlock {
-    __m128i V[3];
-};
-
-// Byte i of the 48: Byte(In, k) shifted so that result byte i is In byte i + Shift
-// (zero past the end), for Shift of 1 or 2.
-template <int Shift>
-inline TBlock ShiftDown(const TBlock& In)
-{
-    return { { _mm_or_si128(_mm_srli_si128(In.V[0], Shift), _mm_slli_si128(In.V[1], 16 - Shift)),
-        _mm_or_si128(_mm_srli_si128(In.V[1], Shift), _mm_slli_si128(In.V[2], 16 - Shift)),
-        _mm_srli_si128(In.V[2], Shift) } };
-}
-
-// Result byte i is In byte i - Shift (zero before the start).
-template <int Shift>
-inline TBlock ShiftUp(const TBlock& In)
-{
-    return { { _mm_slli_si128(In.V[0], Shift),
-        _mm_or_si128(_mm_slli_si128(In.V[1], Shift), _mm_srli_si128(In.V[0], 16 - Shift)),
-        _mm_or_si128(_mm_slli_si128(In.V[2], Shift), _mm_srli_si128(In.V[1], 16 - Shift)) } };
-}
-
-struct TBlockConstants {
-    TBlock Key, Start;
-
-    explicit TBlockConstants(TRGBKey ForKey)
-    {
-        alignas(16) std::uint8_t key[48], start[48];
-        for (int i = 0; i < 48; ++i) {
-            key[i] = i % 3 == 0 ? ForKey.B : i % 3 == 1 ? ForKey.G : ForKey.R;
-            start[i] = i % 3 == 0 ? 0xFF : 0;
-        }
-        for (int j = 0; j < 3; ++j) {
-            Key.V[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(key + 16 * j));
-            Start.V[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(start + 16 * j));
-        }
-    }
-};
-
-inline TBlock Load(const std::uint8_t* P)
-{
-    return { { _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16)),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 32)) } };
-}
-
-inline void Store(std::uint8_t* P, const TBlock& B)
-{
-    for (int j = 0; j < 3; ++j)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(P + 16 * j), B.V[j]);
-}
-
-// A value held at each pixel's first byte, copied to all three of its bytes.
-inline TBlock SpreadFromStarts(const TBlock& AtStarts)
-{
-    const TBlock one = ShiftUp<1>(AtStarts), two = ShiftUp<2>(AtStarts);
-    TBlock out;
-    for (int j = 0; j < 3; ++j)
-        out.V[j] = _mm_or_si128(AtStarts.V[j], _mm_or_si128(one.V[j], two.V[j]));
-    return out;
-}
-
-// 0xFF in all three bytes of each pixel equal to the key.
-inline TBlock KeyMatches(const TBlock& Pixels, const TBlockConstants& C)
-{
-    TBlock equal;
-    for (int j = 0; j < 3; ++j)
-        equal.V[j] = _mm_cmpeq_epi8(Pixels.V[j], C.Key.V[j]);
-    const TBlock one = ShiftDown<1>(equal), two = ShiftDown<2>(equal);
-    TBlock atStarts;
-    for (int j = 0; j < 3; ++j)
-        atStarts.V[j] = _mm_and_si128(_mm_and_si128(equal.V[j], C.Start.V[j]), _mm_and_si128(one.V[j], two.V[j]));
-    return SpreadFromStarts(atStarts);
-}
+using namespace PixelBlocks;
 
 KESTRIN_VECTOR_CLONES
 std::size_t InvertBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key)
 {
-    const TBlockConstants c(Key);
+    const TBlockConstants c(Key.B, Key.G, Key.R);
     const __m128i ones = _mm_set1_epi8(-1);
     std::size_t i = 0;
     for (; i + 48 <= Bytes; i += 48) {
@@ -207,7 +124,7 @@ std::size_t InvertBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key)
 KESTRIN_VECTOR_CLONES
 std::size_t GreyBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key)
 {
-    const TBlockConstants c(Key);
+    const TBlockConstants c(Key.B, Key.G, Key.R);
     const __m128i zero = _mm_setzero_si128(), one16 = _mm_set1_epi16(1), third = _mm_set1_epi16(short(0xAAAB));
     std::size_t i = 0;
     for (; i + 48 <= Bytes; i += 48) {

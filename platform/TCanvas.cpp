@@ -1,9 +1,38 @@
 #include "TCanvas.h"
 
+#include "PixelBlocks.h"
 #include "TBitmap.h"
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+// Copies the pixels of Source that differ from the key over Target; returns
+// how many bytes it did in whole 16-pixel blocks.
+KESTRIN_VECTOR_CLONES
+std::size_t DrawKeyedBlocks(std::uint8_t* Target, const std::uint8_t* Source, std::size_t Bytes, std::uint8_t Blue,
+    std::uint8_t Green, std::uint8_t Red)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    using namespace PixelBlocks;
+    const TBlockConstants c(Blue, Green, Red);
+    for (; i + 48 <= Bytes; i += 48) {
+        const TBlock source = Load(Source + i), target = Load(Target + i);
+        const TBlock keyed = KeyMatches(source, c);
+        TBlock out;
+        for (int j = 0; j < 3; ++j)
+            out.V[j] = _mm_or_si128(_mm_and_si128(keyed.V[j], target.V[j]), _mm_andnot_si128(keyed.V[j], source.V[j]));
+        Store(Target + i, out);
+    }
+#else
+    (void)Target, (void)Source, (void)Bytes, (void)Blue, (void)Green, (void)Red;
+#endif
+    return i;
+}
+
+} // namespace
 
 TCanvas::TCanvas(TBitmap& Target)
     : target_(Target)
@@ -31,7 +60,7 @@ void TCanvas::Draw(int X, int Y, const TBitmap* Source)
             std::memcpy(dst, src, spanBytes);
             continue;
         }
-        for (std::size_t i = 0; i < spanBytes; i += 3) {
+        for (std::size_t i = DrawKeyedBlocks(dst, src, spanBytes, keyBlue, keyGreen, keyRed); i < spanBytes; i += 3) {
             if (src[i] == keyBlue && src[i + 1] == keyGreen && src[i + 2] == keyRed)
                 continue;
             dst[i] = src[i];

@@ -41,8 +41,8 @@ void PixelEffects(TBitmap& Sprite, const PixelArray& Rows, TSpellEffect Effect, 
     const int width = Sprite.Width(), height = Sprite.Height();
     for (int y = 0; y + 1 < height; ++y) {
         std::uint8_t* row = Rows[std::size_t(y)];
-        // The row below has not been touched yet this tick.
-        const std::uint8_t* below = Rows[std::size_t(y) + 1];
+        // This row and the one below, which has not been touched yet this tick.
+        const std::uint8_t* const sources[2] = { row, Rows[std::size_t(y) + 1] };
         const auto rowLoss = std::uint8_t(y);
         for (int x = 1; x + 1 < width; ++x) {
             std::uint8_t* p = row + 3 * x;
@@ -57,8 +57,9 @@ void PixelEffects(TBitmap& Sprite, const PixelArray& Rows, TSpellEffect Effect, 
             if (Effect.Fire) {
                 const std::uint32_t dy = Draw(2);
                 const int dx = int(Draw(3)) - 1;
-                // Left of x this row already holds this tick's values.
-                const std::uint8_t v = (dy == 0 ? row : below)[3 * (x + dx) + 2];
+                // Left of x this row already holds this tick's values. The row
+                // is picked by index: a branch on a coin flip mispredicts.
+                const std::uint8_t v = sources[dy][3 * (x + dx) + 2];
                 p[2] = std::uint8_t(v - rowLoss);
             }
         }

@@ -98,19 +98,19 @@ std::string TestName(const char* Description)
 
 struct TVariant {
     const char* Name;
-    std::function<TBmpSpec()> Make;
+    std::function<TBmpLayout()> Make;
     bool TwoColours = false;
 };
 
-TBmpSpec Spec(int BitCount, std::uint32_t Compression = 0, std::uint32_t HeaderSize = 40)
+TBmpLayout Layout(int BitCount, std::uint32_t Compression = 0, std::uint32_t HeaderSize = 40)
 {
-    TBmpSpec spec;
-    spec.Width = FWidth;
-    spec.Height = FHeight;
-    spec.BitCount = BitCount;
-    spec.Compression = Compression;
-    spec.HeaderSize = HeaderSize;
-    return spec;
+    TBmpLayout layout;
+    layout.Width = FWidth;
+    layout.Height = FHeight;
+    layout.BitCount = BitCount;
+    layout.Compression = Compression;
+    layout.HeaderSize = HeaderSize;
+    return layout;
 }
 
 std::uint32_t Bits555(int Index)
@@ -128,7 +128,7 @@ std::uint32_t Bits565(int Index)
 const std::vector<TVariant> Variants {
     { "1-bit palette",
         [] {
-            TBmpSpec s = Spec(1);
+            TBmpLayout s = Layout(1);
             s.Palette = Palette({ Blue, Red });
             s.Data = PackF(1, [](int i) { return std::uint32_t(i == 1); });
             return s;
@@ -136,21 +136,21 @@ const std::vector<TVariant> Variants {
         true },
     { "4-bit palette",
         [] {
-            TBmpSpec s = Spec(4);
+            TBmpLayout s = Layout(4);
             s.Palette = Palette(FColours);
             s.Data = PackF(4, [](int i) { return std::uint32_t(i); });
             return s;
         } },
     { "8-bit palette",
         [] {
-            TBmpSpec s = Spec(8);
+            TBmpLayout s = Layout(8);
             s.Palette = Palette(FColours);
             s.Data = PackF(8, [](int i) { return std::uint32_t(i); });
             return s;
         } },
     { "8-bit palette top-down",
         [] {
-            TBmpSpec s = Spec(8);
+            TBmpLayout s = Layout(8);
             s.TopDown = true;
             s.Palette = Palette(FColours);
             s.Data = PackF(8, [](int i) { return std::uint32_t(i); }, true);
@@ -158,27 +158,27 @@ const std::vector<TVariant> Variants {
         } },
     { "8-bit OS/2 core header",
         [] {
-            TBmpSpec s = Spec(8, 0, 12);
+            TBmpLayout s = Layout(8, 0, 12);
             s.Palette = Palette(FColours);
             s.Data = PackF(8, [](int i) { return std::uint32_t(i); });
             return s;
         } },
     { "16-bit 5-5-5",
         [] {
-            TBmpSpec s = Spec(16);
+            TBmpLayout s = Layout(16);
             s.Data = PackF(16, Bits555);
             return s;
         } },
     { "16-bit 5-6-5 bit fields",
         [] {
-            TBmpSpec s = Spec(16, 3);
+            TBmpLayout s = Layout(16, 3);
             s.Masks = { 0xF800, 0x07E0, 0x001F };
             s.Data = PackF(16, Bits565);
             return s;
         } },
     { "24-bit",
         [] {
-            TBmpSpec s = Spec(24);
+            TBmpLayout s = Layout(24);
             s.Data = PackF(24, [](int i) {
                 const TBgrPixel c = FColours[std::size_t(i)];
                 return std::uint32_t(c.B | c.G << 8 | c.R << 16);
@@ -187,7 +187,7 @@ const std::vector<TVariant> Variants {
         } },
     { "32-bit with alpha byte ignored",
         [] {
-            TBmpSpec s = Spec(32);
+            TBmpLayout s = Layout(32);
             s.Data = PackF(32, [](int i) {
                 const TBgrPixel c = FColours[std::size_t(i)];
                 return std::uint32_t(c.B | c.G << 8 | c.R << 16 | 0x5Au << 24);
@@ -196,7 +196,7 @@ const std::vector<TVariant> Variants {
         } },
     { "32-bit bit fields in unusual order",
         [] {
-            TBmpSpec s = Spec(32, 3);
+            TBmpLayout s = Layout(32, 3);
             s.Masks = { 0x0000FF00, 0x00FF0000, 0xFF000000 };
             s.Data = PackF(32, [](int i) {
                 const TBgrPixel c = FColours[std::size_t(i)];
@@ -206,7 +206,7 @@ const std::vector<TVariant> Variants {
         } },
     { "32-bit V5 header",
         [] {
-            TBmpSpec s = Spec(32, 3, 124);
+            TBmpLayout s = Layout(32, 3, 124);
             s.Masks = { 0x00FF0000, 0x0000FF00, 0x000000FF };
             s.Data = PackF(32, [](int i) {
                 const TBgrPixel c = FColours[std::size_t(i)];
@@ -216,7 +216,7 @@ const std::vector<TVariant> Variants {
         } },
     { "32-bit alpha bit fields",
         [] {
-            TBmpSpec s = Spec(32, 6);
+            TBmpLayout s = Layout(32, 6);
             s.Masks = { 0x00FF0000, 0x0000FF00, 0x000000FF };
             s.AlphaMask = 0xFF000000;
             s.Data = PackF(32, [](int i) {
@@ -227,14 +227,14 @@ const std::vector<TVariant> Variants {
         } },
     { "16-bit 5-6-5 V4 header",
         [] {
-            TBmpSpec s = Spec(16, 3, 108);
+            TBmpLayout s = Layout(16, 3, 108);
             s.Masks = { 0xF800, 0x07E0, 0x001F };
             s.Data = PackF(16, Bits565);
             return s;
         } },
     { "24-bit OS/2 2 header",
         [] {
-            TBmpSpec s = Spec(24, 0, 64);
+            TBmpLayout s = Layout(24, 0, 64);
             s.Data = PackF(24, [](int i) {
                 const TBgrPixel c = FColours[std::size_t(i)];
                 return std::uint32_t(c.B | c.G << 8 | c.R << 16);
@@ -243,14 +243,14 @@ const std::vector<TVariant> Variants {
         } },
     { "RLE8",
         [] {
-            TBmpSpec s = Spec(8, 1);
+            TBmpLayout s = Layout(8, 1);
             s.Palette = Palette(FColours);
             s.Data = RleF(false);
             return s;
         } },
     { "RLE4",
         [] {
-            TBmpSpec s = Spec(4, 2);
+            TBmpLayout s = Layout(4, 2);
             s.Palette = Palette(FColours);
             s.Data = RleF(true);
             return s;
@@ -293,13 +293,13 @@ TEST(BitmapLoad, PaddedRowsBottomUpAndTopDown)
 
 TEST(BitmapLoad, SixteenBitChannelsScaleToFullRange)
 {
-    TBmpSpec spec = Spec(16);
-    spec.Width = 2;
-    spec.Height = 1;
+    TBmpLayout layout = Layout(16);
+    layout.Width = 2;
+    layout.Height = 1;
     // 5-5-5: red 16, green 1, blue 31; then 0x7FFF, white.
-    spec.Data = { 0x3F, 0x40, 0xFF, 0x7F };
+    layout.Data = { 0x3F, 0x40, 0xFF, 0x7F };
     TTempDir dir;
-    WriteFile(dir.Path() / "a.bmp", BuildBmp(spec));
+    WriteFile(dir.Path() / "a.bmp", BuildBmp(layout));
     TBitmap bitmap;
     bitmap.LoadFromFile((dir.Path() / "a.bmp").string());
     EXPECT_EQ(PixelAt(bitmap, 0, 0), (TBgrPixel { 255, 8, 132 }));
@@ -308,15 +308,15 @@ TEST(BitmapLoad, SixteenBitChannelsScaleToFullRange)
 
 TEST(BitmapLoad, RleAbsoluteRunsAndDeltas)
 {
-    TBmpSpec spec = Spec(8, 1);
-    spec.Width = 5;
-    spec.Height = 2;
-    spec.Palette = Palette({ White, Red, Green, Blue });
+    TBmpLayout layout = Layout(8, 1);
+    layout.Width = 5;
+    layout.Height = 2;
+    layout.Palette = Palette({ White, Red, Green, Blue });
     // Bottom row: an absolute run 1 2 3 (padded to 16 bits) and an end of line;
     // top row: a delta to x = 2 and one red. Skipped pixels take colour 0.
-    spec.Data = { 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 0, 1, 1, 0, 1 };
+    layout.Data = { 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 0, 1, 1, 0, 1 };
     TTempDir dir;
-    WriteFile(dir.Path() / "a.bmp", BuildBmp(spec));
+    WriteFile(dir.Path() / "a.bmp", BuildBmp(layout));
     TBitmap bitmap;
     bitmap.LoadFromFile((dir.Path() / "a.bmp").string());
     const std::vector<TBgrPixel> expected { White, White, Red, White, White, Red, Green, Blue, White, White };
@@ -360,30 +360,30 @@ const std::vector<TBadFile> BadFiles {
     { "data offset past the end", [] { return Patched(Valid8Bit(), 10, 100000); } },
     { "data offset inside the header", [] { return Patched(Valid8Bit(), 10, 20); } },
     { "palette index out of range", [] {
-         TBmpSpec s = Variants[2].Make();
+         TBmpLayout s = Variants[2].Make();
          s.Palette.resize(2);
          return BuildBmp(s);
      } },
     { "RLE run leaves the row", [] {
-         TBmpSpec s = Spec(8, 1);
+         TBmpLayout s = Layout(8, 1);
          s.Palette = Palette(FColours);
          s.Data = { 7, 1, 0, 1 };
          return BuildBmp(s);
      } },
     { "RLE delta leaves the image", [] {
-         TBmpSpec s = Spec(8, 1);
+         TBmpLayout s = Layout(8, 1);
          s.Palette = Palette(FColours);
          s.Data = { 0, 2, 0, 9, 0, 1 };
          return BuildBmp(s);
      } },
     { "RLE data cut short", [] {
-         TBmpSpec s = Spec(8, 1);
+         TBmpLayout s = Layout(8, 1);
          s.Palette = Palette(FColours);
          s.Data = { 6, 1, 0, 0, 3 };
          return BuildBmp(s);
      } },
     { "RLE huge image from a few bytes", [] {
-         TBmpSpec s = Spec(8, 1);
+         TBmpLayout s = Layout(8, 1);
          s.Width = 20000;
          s.Height = 10000;
          s.Palette = Palette(FColours);
@@ -391,14 +391,14 @@ const std::vector<TBadFile> BadFiles {
          return BuildBmp(s);
      } },
     { "top-down RLE", [] {
-         TBmpSpec s = Spec(8, 1);
+         TBmpLayout s = Layout(8, 1);
          s.TopDown = true;
          s.Palette = Palette(FColours);
          s.Data = RleF(false);
          return BuildBmp(s);
      } },
     { "bit fields with gaps in a mask", [] {
-         TBmpSpec s = Spec(16, 3);
+         TBmpLayout s = Layout(16, 3);
          s.Masks = { 0xF00F, 0x07E0, 0x001F };
          s.Data = PackF(16, Bits565);
          return BuildBmp(s);

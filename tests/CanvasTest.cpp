@@ -66,6 +66,31 @@ INSTANTIATE_TEST_SUITE_P(Edges, CanvasDraw,
         TPlacement { 4, 0 }, TPlacement { 0, 3 }, TPlacement { 3, 3 }, TPlacement { -1, -1 }, TPlacement { 5, 0 },
         TPlacement { 0, 4 }, TPlacement { -3, 0 }, TPlacement { 0, -2 }, TPlacement { -100, 50 }));
 
+TEST(Canvas, WideSourcesKeyEveryPixelExactly)
+{
+    // Wide enough for whole 16-pixel blocks and a tail; white, near-white
+    // and coloured pixels mixed.
+    TBitmap source;
+    source.SetSize(53, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 53; ++x) {
+            const int kind = (x * 7 + y * 3) % 5;
+            SetPixel(source, x, y,
+                kind == 0 ? TBgrPixel { 255, 255, 255 }
+                    : kind == 1 ? TBgrPixel { 254, 255, 255 }
+                    : kind == 2 ? TBgrPixel { 255, 255, 254 }
+                                : TBgrPixel { std::uint8_t(x), std::uint8_t(y * 40), 200 });
+        }
+    source.SetTransparentColor(clWhite);
+    source.SetTransparent(true);
+    for (TPlacement at : { TPlacement { 0, 0 }, TPlacement { -5, 1 }, TPlacement { 9, -2 } }) {
+        TBitmap target;
+        target.SetSize(60, 6, RGBToColor(Back.R, Back.G, Back.B));
+        target.Canvas()->Draw(at.X, at.Y, &source);
+        EXPECT_EQ(PixelsOf(target), Expected(source, 60, 6, at.X, at.Y)) << at.X << "," << at.Y;
+    }
+}
+
 TEST(Canvas, KeyIsTheSourcesTransparentColour)
 {
     TBitmap source;

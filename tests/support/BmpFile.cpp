@@ -20,70 +20,70 @@ void Put32(std::vector<std::uint8_t>& Out, std::uint32_t Value)
 
 } // namespace
 
-std::vector<std::uint8_t> BuildBmp(const TBmpSpec& Spec)
+std::vector<std::uint8_t> BuildBmp(const TBmpLayout& Layout)
 {
     std::vector<std::uint8_t> info;
-    const bool core = Spec.HeaderSize == 12;
+    const bool core = Layout.HeaderSize == 12;
     if (core) {
         Put32(info, 12);
-        Put16(info, std::uint32_t(Spec.Width));
-        Put16(info, std::uint32_t(Spec.Height));
+        Put16(info, std::uint32_t(Layout.Width));
+        Put16(info, std::uint32_t(Layout.Height));
         Put16(info, 1);
-        Put16(info, std::uint32_t(Spec.BitCount));
+        Put16(info, std::uint32_t(Layout.BitCount));
     } else {
-        Put32(info, Spec.HeaderSize);
-        Put32(info, std::uint32_t(Spec.Width));
-        Put32(info, std::uint32_t(Spec.TopDown ? -Spec.Height : Spec.Height));
+        Put32(info, Layout.HeaderSize);
+        Put32(info, std::uint32_t(Layout.Width));
+        Put32(info, std::uint32_t(Layout.TopDown ? -Layout.Height : Layout.Height));
         Put16(info, 1);
-        Put16(info, std::uint32_t(Spec.BitCount));
-        Put32(info, Spec.Compression);
-        Put32(info, std::uint32_t(Spec.Data.size()));
+        Put16(info, std::uint32_t(Layout.BitCount));
+        Put32(info, Layout.Compression);
+        Put32(info, std::uint32_t(Layout.Data.size()));
         Put32(info, 2835);
         Put32(info, 2835);
-        Put32(info, std::uint32_t(Spec.Palette.size()));
+        Put32(info, std::uint32_t(Layout.Palette.size()));
         Put32(info, 0);
-        const bool bitfields = Spec.Compression == 3 || Spec.Compression == 6;
-        if (Spec.HeaderSize > 40 || bitfields)
-            for (std::uint32_t mask : Spec.Masks)
+        const bool bitfields = Layout.Compression == 3 || Layout.Compression == 6;
+        if (Layout.HeaderSize > 40 || bitfields)
+            for (std::uint32_t mask : Layout.Masks)
                 Put32(info, mask);
-        if (Spec.HeaderSize > 52 || Spec.Compression == 6)
-            Put32(info, Spec.AlphaMask);
-        while (info.size() < Spec.HeaderSize)
+        if (Layout.HeaderSize > 52 || Layout.Compression == 6)
+            Put32(info, Layout.AlphaMask);
+        while (info.size() < Layout.HeaderSize)
             info.push_back(0);
     }
     std::vector<std::uint8_t> palette;
-    for (const auto& entry : Spec.Palette) {
+    for (const auto& entry : Layout.Palette) {
         palette.insert(palette.end(), entry.begin(), entry.end());
         if (!core)
             palette.push_back(0);
     }
     const std::uint32_t offset = std::uint32_t(14 + info.size() + palette.size());
     std::vector<std::uint8_t> file { 'B', 'M' };
-    Put32(file, offset + std::uint32_t(Spec.Data.size()));
+    Put32(file, offset + std::uint32_t(Layout.Data.size()));
     Put32(file, 0);
     Put32(file, offset);
     file.insert(file.end(), info.begin(), info.end());
     file.insert(file.end(), palette.begin(), palette.end());
-    file.insert(file.end(), Spec.Data.begin(), Spec.Data.end());
+    file.insert(file.end(), Layout.Data.begin(), Layout.Data.end());
     return file;
 }
 
 std::vector<std::uint8_t> Bmp24(int Width, int Height, const std::vector<TBgrPixel>& Pixels, bool TopDown)
 {
-    TBmpSpec spec;
-    spec.Width = Width;
-    spec.Height = Height;
-    spec.TopDown = TopDown;
+    TBmpLayout layout;
+    layout.Width = Width;
+    layout.Height = Height;
+    layout.TopDown = TopDown;
     const std::size_t stride = (std::size_t(Width) * 3 + 3) & ~std::size_t(3);
     for (int fileRow = 0; fileRow < Height; ++fileRow) {
         const int y = TopDown ? fileRow : Height - 1 - fileRow;
         for (int x = 0; x < Width; ++x) {
             const TBgrPixel p = Pixels[std::size_t(y) * Width + x];
-            spec.Data.insert(spec.Data.end(), { p.B, p.G, p.R });
+            layout.Data.insert(layout.Data.end(), { p.B, p.G, p.R });
         }
-        spec.Data.resize(std::size_t(fileRow + 1) * stride, 0);
+        layout.Data.resize(std::size_t(fileRow + 1) * stride, 0);
     }
-    return BuildBmp(spec);
+    return BuildBmp(layout);
 }
 
 void WriteFile(const std::filesystem::path& Path, const std::vector<std::uint8_t>& Bytes)

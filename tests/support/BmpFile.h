@@ -14,7 +14,7 @@ struct TBgrPixel {
     bool operator==(const TBgrPixel&) const = default;
 };
 
-struct TBmpSpec {
+struct TBmpLayout {
     int Width = 0;
     int Height = 0; // rows of pixel data; written bottom-up unless TopDown
     bool TopDown = false;
@@ -29,7 +29,7 @@ struct TBmpSpec {
     std::vector<std::uint8_t> Data;
 };
 
-std::vector<std::uint8_t> BuildBmp(const TBmpSpec& Spec);
+std::vector<std::uint8_t> BuildBmp(const TBmpLayout& Layout);
 
 // A 24-bit BMP holding Pixels (rows top first), written bottom-up or top-down.
 std::vector<std::uint8_t> Bmp24(int Width, int Height, const std::vector<TBgrPixel>& Pixels, bool TopDown = false);
