@@ -1,6 +1,7 @@
 #include "GraphicFX.h"
 
 #include "PixelBlocks.h"
+#include "PlanarKernels.h"
 
 #include <algorithm>
 
@@ -53,6 +54,13 @@ struct TRowWork {
 };
 
 TRowWork rowWork;
+
+// The shuffle-based kernels where the CPU has them, else plain SSE2.
+const TFilterKernels bestKernels = PlanarKernelsAvailable() ? TFilterKernels::Best : TFilterKernels::Sse2;
+TFilterKernels kernels = bestKernels;
+
+std::size_t InvertWholeBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key);
+std::size_t GreyWholeBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key);
 
 inline std::uint8_t AllBits(bool Condition) { return std::uint8_t(-std::uint8_t(Condition)); }
 
@@ -160,6 +168,41 @@ std::size_t GreyBlocks(std::uint8_t*, std::size_t, TRGBKey) { return 0; }
 
 } // namespace
 
+namespace {
+
+std::size_t InvertWholeBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key)
+{
+    switch (kernels) {
+    case TFilterKernels::Best:
+        return InvertBlocksPlanar(Row, Bytes, Key);
+    case TFilterKernels::Sse2:
+        return InvertBlocks(Row, Bytes, Key);
+    case TFilterKernels::ByteStream:
+        break;
+    }
+    return 0;
+}
+
+std::size_t GreyWholeBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key)
+{
+    switch (kernels) {
+    case TFilterKernels::Best:
+        return GreyBlocksPlanar(Row, Bytes, Key);
+    case TFilterKernels::Sse2:
+        return GreyBlocks(Row, Bytes, Key);
+    case TFilterKernels::ByteStream:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+void SelectFilterKernels(TFilterKernels Kernels)
+{
+    kernels = Kernels == TFilterKernels::Best ? bestKernels : Kernels;
+}
+
 void FillPixelArray(PixelArray& Rows, TBitmap& Image)
 {
     Rows.resize(std::size_t(Image.Height()));
@@ -178,7 +221,7 @@ void InvertImage(TBitmap& Image, TRGBKey Key)
     rowWork.Prepare(bytes, Key);
     for (std::uint8_t* row : FilterRows) {
         // Whole blocks of 16 pixels in vectors, the rest of the row as a byte stream.
-        const std::size_t done = InvertBlocks(row, bytes, Key);
+        const std::size_t done = InvertWholeBlocks(row, bytes, Key);
         if (done < bytes)
             InvertRow(row + done, bytes - done, rowWork.KeyPattern.data(), rowWork.StartMask.data(),
                 rowWork.FlagRow.data() + 2);
@@ -193,7 +236,7 @@ void GrayscaleImage(TBitmap& Image, const PixelArray& Rows, TRGBKey Key)
     rowWork.Prepare(bytes, Key);
     for (int y = 0; y < Image.Height(); ++y) {
         std::uint8_t* row = Rows[std::size_t(y)];
-        const std::size_t done = GreyBlocks(row, bytes, Key);
+        const std::size_t done = GreyWholeBlocks(row, bytes, Key);
         if (done < bytes)
             GreyRow(row + done, bytes - done, rowWork.KeyPattern.data(), rowWork.StartMask.data(),
                 rowWork.ValueRow.data() + 2, rowWork.FlagRow.data() + 2);

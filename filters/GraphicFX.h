@@ -32,6 +32,12 @@ void InvertImage(TBitmap& Image, TRGBKey Key);
 // through Rows, a current table of Image at least Height long.
 void GrayscaleImage(TBitmap& Image, const PixelArray& Rows, TRGBKey Key);
 
+// Which row kernels InvertImage and GrayscaleImage use: the best the CPU
+// runs (the default), plain SSE2 blocks, or the byte-stream loops alone.
+// All give the same bytes; tests check each against a reference.
+enum class TFilterKernels { Best, Sse2, ByteStream };
+void SelectFilterKernels(TFilterKernels Kernels);
+
 // Blurs horizontally towards the left: p[x] = (3 p[x] + 2 p[x+1] + p[x+2]) div 6
 // per channel, for rows 1 to Height - 2 and columns 1 to Width - 3.
 void MotionBlurImage(TBitmap& Image);

@@ -44,10 +44,23 @@ struct TSize {
 
 class FiltersMatchReference : public testing::TestWithParam<TSize> {};
 
+template <class A, class B>
+std::vector<std::pair<A, B>> Combinations(std::initializer_list<A> First, std::initializer_list<B> Second)
+{
+    std::vector<std::pair<A, B>> all;
+    for (const A& a : First)
+        for (const B& b : Second)
+            all.emplace_back(a, b);
+    return all;
+}
+
 TEST_P(FiltersMatchReference, OnRandomImages)
 {
     const auto [w, h] = GetParam();
-    for (TRGBKey key : { WhiteKey, TRGBKey { 12, 34, 56 } }) {
+    const auto everyKernel = { TFilterKernels::Best, TFilterKernels::Sse2, TFilterKernels::ByteStream };
+    const auto keys = { WhiteKey, TRGBKey { 12, 34, 56 } };
+    for (const auto& [kernels, key] : Combinations(everyKernel, keys)) {
+        SelectFilterKernels(kernels);
         TBitmap image;
         FillRandom(image, w, h, unsigned(w * 131 + h));
         SetPixel(image, 0, 0, { key.B, key.G, key.R });
@@ -58,13 +71,14 @@ TEST_P(FiltersMatchReference, OnRandomImages)
 
         auto expected = RefInvert(RefFromBitmap(image), key);
         InvertImage(image, key);
-        EXPECT_EQ(RefFromBitmap(image), expected) << "invert " << w << "x" << h;
+        EXPECT_EQ(RefFromBitmap(image), expected) << "invert " << w << "x" << h << ", kernels " << int(kernels);
 
         expected = RefGrey(RefFromBitmap(image), key);
         GrayscaleImage(image, rows, key);
-        EXPECT_EQ(RefFromBitmap(image), expected) << "grey " << w << "x" << h;
+        EXPECT_EQ(RefFromBitmap(image), expected) << "grey " << w << "x" << h << ", kernels " << int(kernels);
         ExpectPaddingKept(image);
     }
+    SelectFilterKernels(TFilterKernels::Best);
     TBitmap image;
     FillRandom(image, w, h, unsigned(w + h * 977));
     const auto expected = RefBlur(RefFromBitmap(image));
