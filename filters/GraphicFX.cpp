@@ -55,8 +55,10 @@ struct TRowWork {
 
 TRowWork rowWork;
 
-// The shuffle-based kernels where the CPU has them, else plain SSE2.
-const TFilterKernels bestKernels = PlanarKernelsAvailable() ? TFilterKernels::Best : TFilterKernels::Sse2;
+// The shuffle-based kernels where the CPU has them (AVX2 as "Best"), else plain SSE2.
+const TFilterKernels bestKernels = WidePlanarKernelsAvailable() ? TFilterKernels::Best
+    : PlanarKernelsAvailable()                                  ? TFilterKernels::Ssse3
+                                                                : TFilterKernels::Sse2;
 TFilterKernels kernels = bestKernels;
 
 std::size_t InvertWholeBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key);
@@ -174,6 +176,8 @@ std::size_t InvertWholeBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key)
 {
     switch (kernels) {
     case TFilterKernels::Best:
+        return InvertBlocksPlanarWide(Row, Bytes, Key);
+    case TFilterKernels::Ssse3:
         return InvertBlocksPlanar(Row, Bytes, Key);
     case TFilterKernels::Sse2:
         return InvertBlocks(Row, Bytes, Key);
@@ -187,6 +191,8 @@ std::size_t GreyWholeBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key)
 {
     switch (kernels) {
     case TFilterKernels::Best:
+        return GreyBlocksPlanarWide(Row, Bytes, Key);
+    case TFilterKernels::Ssse3:
         return GreyBlocksPlanar(Row, Bytes, Key);
     case TFilterKernels::Sse2:
         return GreyBlocks(Row, Bytes, Key);
@@ -200,7 +206,8 @@ std::size_t GreyWholeBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key)
 
 void SelectFilterKernels(TFilterKernels Kernels)
 {
-    kernels = Kernels == TFilterKernels::Best ? bestKernels : Kernels;
+    // Nothing beyond what the CPU runs.
+    kernels = std::max(Kernels, bestKernels);
 }
 
 void FillPixelArray(PixelArray& Rows, TBitmap& Image)

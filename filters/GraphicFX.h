@@ -33,9 +33,9 @@ void InvertImage(TBitmap& Image, TRGBKey Key);
 void GrayscaleImage(TBitmap& Image, const PixelArray& Rows, TRGBKey Key);
 
 // Which row kernels InvertImage and GrayscaleImage use: the best the CPU
-// runs (the default), plain SSE2 blocks, or the byte-stream loops alone.
-// All give the same bytes; tests check each against a reference.
-enum class TFilterKernels { Best, Sse2, ByteStream };
+// runs (the default), SSSE3 planes, plain SSE2 blocks, or the byte-stream
+// loops alone. All give the same bytes; tests check each against a reference.
+enum class TFilterKernels { Best, Ssse3, Sse2, ByteStream };
 void SelectFilterKernels(TFilterKernels Kernels);
 
 // Blurs horizontally towards the left: p[x] = (3 p[x] + 2 p[x+1] + p[x+2]) div 6

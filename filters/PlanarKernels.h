@@ -12,3 +12,8 @@
 bool PlanarKernelsAvailable();
 std::size_t InvertBlocksPlanar(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key);
 std::size_t GreyBlocksPlanar(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key);
+
+// The same with AVX2, two blocks at a time (and the last odd block as above).
+bool WidePlanarKernelsAvailable();
+std::size_t InvertBlocksPlanarWide(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key);
+std::size_t GreyBlocksPlanarWide(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key);

@@ -57,7 +57,7 @@ std::vector<std::pair<A, B>> Combinations(std::initializer_list<A> First, std::i
 TEST_P(FiltersMatchReference, OnRandomImages)
 {
     const auto [w, h] = GetParam();
-    const auto everyKernel = { TFilterKernels::Best, TFilterKernels::Sse2, TFilterKernels::ByteStream };
+    const auto everyKernel = { TFilterKernels::Best, TFilterKernels::Ssse3, TFilterKernels::Sse2, TFilterKernels::ByteStream };
     const auto keys = { WhiteKey, TRGBKey { 12, 34, 56 } };
     for (const auto& [kernels, key] : Combinations(everyKernel, keys)) {
         SelectFilterKernels(kernels);
