@@ -59,10 +59,6 @@ TRowWork rowWork;
 const TFilterKernels bestKernels = WidePlanarKernelsAvailable() ? TFilterKernels::Best
     : PlanarKernelsAvailable()                                  ? TFilterKernels::Ssse3
                                                                 : TFilterKernels::Sse2;
-TFilterKernels kernels = bestKernels;
-
-std::size_t InvertWholeBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key);
-std::size_t GreyWholeBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key);
 
 inline std::uint8_t AllBits(bool Condition) { return std::uint8_t(-std::uint8_t(Condition)); }
 
@@ -172,42 +168,32 @@ std::size_t GreyBlocks(std::uint8_t*, std::size_t, TRGBKey) { return 0; }
 
 namespace {
 
-std::size_t InvertWholeBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key)
-{
-    switch (kernels) {
-    case TFilterKernels::Best:
-        return InvertBlocksPlanarWide(Row, Bytes, Key);
-    case TFilterKernels::Ssse3:
-        return InvertBlocksPlanar(Row, Bytes, Key);
-    case TFilterKernels::Sse2:
-        return InvertBlocks(Row, Bytes, Key);
-    case TFilterKernels::ByteStream:
-        break;
-    }
-    return 0;
-}
+// Each does whole 16-pixel blocks of a row and returns how many bytes it did;
+// the byte-stream loops take the rest.
+using TBlockKernel = std::size_t (*)(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key);
 
-std::size_t GreyWholeBlocks(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key)
-{
-    switch (kernels) {
-    case TFilterKernels::Best:
-        return GreyBlocksPlanarWide(Row, Bytes, Key);
-    case TFilterKernels::Ssse3:
-        return GreyBlocksPlanar(Row, Bytes, Key);
-    case TFilterKernels::Sse2:
-        return GreyBlocks(Row, Bytes, Key);
-    case TFilterKernels::ByteStream:
-        break;
-    }
-    return 0;
-}
+std::size_t NoBlocks(std::uint8_t*, std::size_t, TRGBKey) { return 0; }
+
+struct TBlockKernels {
+    TBlockKernel Invert, Grey;
+};
+
+// In the order of TFilterKernels.
+constexpr TBlockKernels kernelSets[] = {
+    { InvertBlocksPlanarWide, GreyBlocksPlanarWide },
+    { InvertBlocksPlanar, GreyBlocksPlanar },
+    { InvertBlocks, GreyBlocks },
+    { NoBlocks, NoBlocks },
+};
+
+TBlockKernels blockKernels = kernelSets[int(bestKernels)];
 
 } // namespace
 
 void SelectFilterKernels(TFilterKernels Kernels)
 {
     // Nothing beyond what the CPU runs.
-    kernels = std::max(Kernels, bestKernels);
+    blockKernels = kernelSets[int(std::max(Kernels, bestKernels))];
 }
 
 void FillPixelArray(PixelArray& Rows, TBitmap& Image)
@@ -228,7 +214,7 @@ void InvertImage(TBitmap& Image, TRGBKey Key)
     rowWork.Prepare(bytes, Key);
     for (std::uint8_t* row : FilterRows) {
         // Whole blocks of 16 pixels in vectors, the rest of the row as a byte stream.
-        const std::size_t done = InvertWholeBlocks(row, bytes, Key);
+        const std::size_t done = blockKernels.Invert(row, bytes, Key);
         if (done < bytes)
             InvertRow(row + done, bytes - done, rowWork.KeyPattern.data(), rowWork.StartMask.data(),
                 rowWork.FlagRow.data() + 2);
@@ -243,7 +229,7 @@ void GrayscaleImage(TBitmap& Image, const PixelArray& Rows, TRGBKey Key)
     rowWork.Prepare(bytes, Key);
     for (int y = 0; y < Image.Height(); ++y) {
         std::uint8_t* row = Rows[std::size_t(y)];
-        const std::size_t done = GreyWholeBlocks(row, bytes, Key);
+        const std::size_t done = blockKernels.Grey(row, bytes, Key);
         if (done < bytes)
             GreyRow(row + done, bytes - done, rowWork.KeyPattern.data(), rowWork.StartMask.data(),
                 rowWork.ValueRow.data() + 2, rowWork.FlagRow.data() + 2);
