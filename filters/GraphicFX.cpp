@@ -1,5 +1,6 @@
 #include "GraphicFX.h"
 
+#include "MaskKernels.h"
 #include "PixelBlocks.h"
 #include "PlanarKernels.h"
 
@@ -55,10 +56,11 @@ struct TRowWork {
 
 TRowWork rowWork;
 
-// The shuffle-based kernels where the CPU has them (AVX2 as "Best"), else plain SSE2.
-const TFilterKernels bestKernels = WidePlanarKernelsAvailable() ? TFilterKernels::Best
-    : PlanarKernelsAvailable()                                  ? TFilterKernels::Ssse3
-                                                                : TFilterKernels::Sse2;
+// The widest kernels the CPU runs: AVX-512 masks, AVX2 or SSSE3 planes, else plain SSE2.
+const TFilterKernels bestKernels = MaskKernelsAvailable() ? TFilterKernels::Best
+    : WidePlanarKernelsAvailable()                        ? TFilterKernels::Avx2
+    : PlanarKernelsAvailable()                            ? TFilterKernels::Ssse3
+                                                          : TFilterKernels::Sse2;
 
 inline std::uint8_t AllBits(bool Condition) { return std::uint8_t(-std::uint8_t(Condition)); }
 
@@ -168,22 +170,25 @@ std::size_t GreyBlocks(std::uint8_t*, std::size_t, TRGBKey) { return 0; }
 
 namespace {
 
-// Each does whole 16-pixel blocks of a row and returns how many bytes it did;
-// the byte-stream loops take the rest.
+// Each does whole blocks of a row (or all of it) and returns how many bytes
+// it did; the byte-stream loops take the rest.
 using TBlockKernel = std::size_t (*)(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key);
+using TBlurKernel = void (*)(std::uint8_t* Row, std::size_t First, std::size_t End);
 
 std::size_t NoBlocks(std::uint8_t*, std::size_t, TRGBKey) { return 0; }
 
 struct TBlockKernels {
     TBlockKernel Invert, Grey;
+    TBlurKernel Blur;
 };
 
 // In the order of TFilterKernels.
 constexpr TBlockKernels kernelSets[] = {
-    { InvertBlocksPlanarWide, GreyBlocksPlanarWide },
-    { InvertBlocksPlanar, GreyBlocksPlanar },
-    { InvertBlocks, GreyBlocks },
-    { NoBlocks, NoBlocks },
+    { InvertRowMasked, GreyRowMasked, BlurRowMasked },
+    { InvertBlocksPlanarWide, GreyBlocksPlanarWide, BlurRow },
+    { InvertBlocksPlanar, GreyBlocksPlanar, BlurRow },
+    { InvertBlocks, GreyBlocks, BlurRow },
+    { NoBlocks, NoBlocks, BlurRow },
 };
 
 TBlockKernels blockKernels = kernelSets[int(bestKernels)];
@@ -244,5 +249,5 @@ void MotionBlurImage(TBitmap& Image)
         return;
     const std::size_t first = 3, end = 3 * std::size_t(width - 2);
     for (int y = 1; y < height - 1; ++y)
-        BlurRow(FilterRows[std::size_t(y)], first, end);
+        blockKernels.Blur(FilterRows[std::size_t(y)], first, end);
 }

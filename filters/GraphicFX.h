@@ -32,10 +32,11 @@ void InvertImage(TBitmap& Image, TRGBKey Key);
 // through Rows, a current table of Image at least Height long.
 void GrayscaleImage(TBitmap& Image, const PixelArray& Rows, TRGBKey Key);
 
-// Which row kernels InvertImage and GrayscaleImage use: the best the CPU
-// runs (the default), SSSE3 planes, plain SSE2 blocks, or the byte-stream
-// loops alone. All give the same bytes; tests check each against a reference.
-enum class TFilterKernels { Best, Ssse3, Sse2, ByteStream };
+// Which row kernels the filters use: the best the CPU runs (the default;
+// AVX-512 masks where there are), AVX2 or SSSE3 planes, plain SSE2 blocks, or
+// the byte-stream loops alone (the last four share the blur's byte stream).
+// All give the same bytes; tests check each against a reference.
+enum class TFilterKernels { Best, Avx2, Ssse3, Sse2, ByteStream };
 void SelectFilterKernels(TFilterKernels Kernels);
 
 // Blurs horizontally towards the left: p[x] = (3 p[x] + 2 p[x+1] + p[x+2]) div 6

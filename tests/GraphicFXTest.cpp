@@ -57,7 +57,8 @@ std::vector<std::pair<A, B>> Combinations(std::initializer_list<A> First, std::i
 TEST_P(FiltersMatchReference, OnRandomImages)
 {
     const auto [w, h] = GetParam();
-    const auto everyKernel = { TFilterKernels::Best, TFilterKernels::Ssse3, TFilterKernels::Sse2, TFilterKernels::ByteStream };
+    const auto everyKernel
+        = { TFilterKernels::Best, TFilterKernels::Avx2, TFilterKernels::Ssse3, TFilterKernels::Sse2, TFilterKernels::ByteStream };
     const auto keys = { WhiteKey, TRGBKey { 12, 34, 56 } };
     for (const auto& [kernels, key] : Combinations(everyKernel, keys)) {
         SelectFilterKernels(kernels);
@@ -78,18 +79,22 @@ TEST_P(FiltersMatchReference, OnRandomImages)
         EXPECT_EQ(RefFromBitmap(image), expected) << "grey " << w << "x" << h << ", kernels " << int(kernels);
         ExpectPaddingKept(image);
     }
+    for (const auto kernels : everyKernel) {
+        SelectFilterKernels(kernels);
+        TBitmap image;
+        FillRandom(image, w, h, unsigned(w + h * 977));
+        const auto expected = RefBlur(RefFromBitmap(image));
+        MotionBlurImage(image);
+        EXPECT_EQ(RefFromBitmap(image), expected) << "blur " << w << "x" << h << ", kernels " << int(kernels);
+        ExpectPaddingKept(image);
+    }
     SelectFilterKernels(TFilterKernels::Best);
-    TBitmap image;
-    FillRandom(image, w, h, unsigned(w + h * 977));
-    const auto expected = RefBlur(RefFromBitmap(image));
-    MotionBlurImage(image);
-    EXPECT_EQ(RefFromBitmap(image), expected) << "blur " << w << "x" << h;
-    ExpectPaddingKept(image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FiltersMatchReference,
     testing::Values(TSize { 1, 1 }, TSize { 2, 2 }, TSize { 3, 3 }, TSize { 4, 3 }, TSize { 3, 5 }, TSize { 4, 2 },
-        TSize { 5, 4 }, TSize { 37, 5 }, TSize { 64, 17 }, TSize { 101, 33 }));
+        TSize { 5, 4 }, TSize { 21, 3 }, TSize { 22, 3 }, TSize { 42, 2 }, TSize { 37, 5 }, TSize { 64, 17 }, TSize { 101, 33 },
+        TSize { 260, 7 }));
 
 struct TBlurCase {
     std::uint8_t A, B, C, Result;
