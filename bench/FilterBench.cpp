@@ -40,39 +40,54 @@ void SetBytes(benchmark::State& State, const TBitmap& Image)
     State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(Image.Stride()) * Image.Height());
 }
 
-void BM_Invert(benchmark::State& State)
+// Each filter with the kernels the CPU runs best, and with those an AVX2-only
+// CPU would pick (the same on this machine when it has no AVX-512).
+void InvertWith(benchmark::State& State, TFilterKernels Kernels)
 {
     TBitmap& image = ImageOfSize(int(State.range(0)));
     const TRGBKey white = MakeRGBKey(255, 255, 255);
+    SelectFilterKernels(Kernels);
     for (auto _ : State) {
         InvertImage(image, white);
         benchmark::ClobberMemory();
     }
+    SelectFilterKernels(TFilterKernels::Best);
     SetBytes(State, image);
 }
 
-void BM_Grayscale(benchmark::State& State)
+void GrayscaleWith(benchmark::State& State, TFilterKernels Kernels)
 {
     TBitmap& image = ImageOfSize(int(State.range(0)));
     PixelArray rows;
     FillPixelArray(rows, image);
     const TRGBKey white = MakeRGBKey(255, 255, 255);
+    SelectFilterKernels(Kernels);
     for (auto _ : State) {
         GrayscaleImage(image, rows, white);
         benchmark::ClobberMemory();
     }
+    SelectFilterKernels(TFilterKernels::Best);
     SetBytes(State, image);
 }
 
-void BM_MotionBlur(benchmark::State& State)
+void MotionBlurWith(benchmark::State& State, TFilterKernels Kernels)
 {
     TBitmap& image = ImageOfSize(int(State.range(0)));
+    SelectFilterKernels(Kernels);
     for (auto _ : State) {
         MotionBlurImage(image);
         benchmark::ClobberMemory();
     }
+    SelectFilterKernels(TFilterKernels::Best);
     SetBytes(State, image);
 }
+
+void BM_Invert(benchmark::State& State) { InvertWith(State, TFilterKernels::Best); }
+void BM_Grayscale(benchmark::State& State) { GrayscaleWith(State, TFilterKernels::Best); }
+void BM_MotionBlur(benchmark::State& State) { MotionBlurWith(State, TFilterKernels::Best); }
+void BM_InvertAvx2(benchmark::State& State) { InvertWith(State, TFilterKernels::Avx2); }
+void BM_GrayscaleAvx2(benchmark::State& State) { GrayscaleWith(State, TFilterKernels::Avx2); }
+void BM_MotionBlurAvx2(benchmark::State& State) { MotionBlurWith(State, TFilterKernels::Avx2); }
 
 // The limit: every byte of the image complemented in place.
 void BM_LimitComplement(benchmark::State& State)
@@ -145,6 +160,9 @@ void BM_OpenCvMotionBlur(benchmark::State& State)
 BENCHMARK(BM_Invert) SIZES;
 BENCHMARK(BM_Grayscale) SIZES;
 BENCHMARK(BM_MotionBlur) SIZES;
+BENCHMARK(BM_InvertAvx2) SIZES;
+BENCHMARK(BM_GrayscaleAvx2) SIZES;
+BENCHMARK(BM_MotionBlurAvx2) SIZES;
 BENCHMARK(BM_LimitComplement) SIZES;
 BENCHMARK(BM_LimitMemcpy) SIZES;
 BENCHMARK(BM_OpenCvInvert) SIZES;

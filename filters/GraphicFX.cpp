@@ -1,5 +1,6 @@
 #include "GraphicFX.h"
 
+#include "BlurKernels.h"
 #include "MaskKernels.h"
 #include "PixelBlocks.h"
 #include "PlanarKernels.h"
@@ -173,9 +174,11 @@ namespace {
 // Each does whole blocks of a row (or all of it) and returns how many bytes
 // it did; the byte-stream loops take the rest.
 using TBlockKernel = std::size_t (*)(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key);
-using TBlurKernel = void (*)(std::uint8_t* Row, std::size_t First, std::size_t End);
+// The blur's returns the first byte it left to the byte stream.
+using TBlurKernel = std::size_t (*)(std::uint8_t* Row, std::size_t First, std::size_t End);
 
 std::size_t NoBlocks(std::uint8_t*, std::size_t, TRGBKey) { return 0; }
+std::size_t NoBlurBlocks(std::uint8_t*, std::size_t First, std::size_t) { return First; }
 
 struct TBlockKernels {
     TBlockKernel Invert, Grey;
@@ -185,10 +188,10 @@ struct TBlockKernels {
 // In the order of TFilterKernels.
 constexpr TBlockKernels kernelSets[] = {
     { InvertRowMasked, GreyRowMasked, BlurRowMasked },
-    { InvertBlocksPlanarWide, GreyBlocksPlanarWide, BlurRow },
-    { InvertBlocksPlanar, GreyBlocksPlanar, BlurRow },
-    { InvertBlocks, GreyBlocks, BlurRow },
-    { NoBlocks, NoBlocks, BlurRow },
+    { InvertBlocksPlanarWide, GreyBlocksPlanarWide, BlurRowWide },
+    { InvertBlocksPlanar, GreyBlocksPlanar, NoBlurBlocks },
+    { InvertBlocks, GreyBlocks, NoBlurBlocks },
+    { NoBlocks, NoBlocks, NoBlurBlocks },
 };
 
 TBlockKernels blockKernels = kernelSets[int(bestKernels)];
@@ -248,6 +251,10 @@ void MotionBlurImage(TBitmap& Image)
     if (height < 3 || width < 4)
         return;
     const std::size_t first = 3, end = 3 * std::size_t(width - 2);
-    for (int y = 1; y < height - 1; ++y)
-        blockKernels.Blur(FilterRows[std::size_t(y)], first, end);
+    for (int y = 1; y < height - 1; ++y) {
+        std::uint8_t* row = FilterRows[std::size_t(y)];
+        const std::size_t done = blockKernels.Blur(row, first, end);
+        if (done < end)
+            BlurRow(row, done, end);
+    }
 }

@@ -210,7 +210,7 @@ KESTRIN_AVX512 std::size_t GreyRowMasked(std::uint8_t* Row, std::size_t Bytes, T
 // half the speed once the image is out of the cache). The next chunk is
 // loaded before this one is stored, so every byte reads its right-hand
 // neighbours as they were.
-KESTRIN_AVX512 void BlurRowMasked(std::uint8_t* Row, std::size_t First, std::size_t End)
+KESTRIN_AVX512 std::size_t BlurRowMasked(std::uint8_t* Row, std::size_t First, std::size_t End)
 {
     const TBlurConstants k;
     const std::size_t rowEnd = End + 6; // the last byte read
@@ -232,11 +232,12 @@ KESTRIN_AVX512 void BlurRowMasked(std::uint8_t* Row, std::size_t First, std::siz
             Blurred(_mm512_maskz_loadu_epi8(inside, p), _mm512_maskz_loadu_epi8(inside, p + 3),
                 _mm512_maskz_loadu_epi8(inside, p + 6), k));
     }
+    return End;
 }
 
 #else
 bool MaskKernelsAvailable() { return false; }
 std::size_t InvertRowMasked(std::uint8_t*, std::size_t, TRGBKey) { return 0; }
 std::size_t GreyRowMasked(std::uint8_t*, std::size_t, TRGBKey) { return 0; }
-void BlurRowMasked(std::uint8_t*, std::size_t, std::size_t) { }
+std::size_t BlurRowMasked(std::uint8_t*, std::size_t First, std::size_t) { return First; }
 #endif

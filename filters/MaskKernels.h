@@ -17,4 +17,5 @@ std::size_t GreyRowMasked(std::uint8_t* Row, std::size_t Bytes, TRGBKey Key);
 
 // The blur of bytes First to End - 1 of a row, each from itself and the
 // bytes 3 and 6 to its right as they were before the call.
-void BlurRowMasked(std::uint8_t* Row, std::size_t First, std::size_t End);
+// Returns End.
+std::size_t BlurRowMasked(std::uint8_t* Row, std::size_t First, std::size_t End);

@@ -3,6 +3,10 @@
 
 summary <filter> <w>x<h> ours_ms=.. limit_ms=.. opencv_ms=.. vs_limit=ours/limit vs_opencv=opencv/ours
 summary tick <spell> <w>x<h> ms=.. budget_share=ms/75
+
+and after them, for the filters' AVX2 kernels (what a CPU without AVX-512 runs):
+
+avx2-only <filter> <w>x<h> ms=.. vs_limit=ms/limit
 """
 import json
 import sys
@@ -40,6 +44,14 @@ def main(filters_path, tick_path):
     for key, ms in ticks.items():
         _, spell, side = key.split("/")
         print(f"summary tick {spell} {side}x{side} ms={ms:.3f} budget_share={ms / TICK_MS:.4f}")
+    # Not part of the summary: the same filters with the kernels of a CPU
+    # that has AVX2 but not AVX-512.
+    for side in (512, 4096):
+        limit = filters[f"BM_LimitComplement/{side}"]
+        for name, ours_key, _ in FILTERS:
+            ours = filters.get(f"{ours_key}Avx2/{side}")
+            if ours is not None:
+                print(f"avx2-only {name} {side}x{side} ms={ours:.3f} vs_limit={ours / limit:.2f}")
 
 
 if __name__ == "__main__":
