@@ -89,15 +89,21 @@ void BM_InvertAvx2(benchmark::State& State) { InvertWith(State, TFilterKernels::
 void BM_GrayscaleAvx2(benchmark::State& State) { GrayscaleWith(State, TFilterKernels::Avx2); }
 void BM_MotionBlurAvx2(benchmark::State& State) { MotionBlurWith(State, TFilterKernels::Avx2); }
 
-// The limit: every byte of the image complemented in place.
+// The limit: every byte of the image complemented in place, in the widest
+// vectors the CPU has (the compiler vectorises the loop in each clone).
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), noinline)) void ComplementAll(
+    std::uint8_t* __restrict P, std::size_t Bytes)
+{
+    for (std::size_t i = 0; i < Bytes; ++i)
+        P[i] = std::uint8_t(~P[i]);
+}
+
 void BM_LimitComplement(benchmark::State& State)
 {
     TBitmap& image = ImageOfSize(int(State.range(0)));
-    std::uint8_t* p = image.ScanLine(0);
     const std::size_t bytes = image.Stride() * std::size_t(image.Height());
     for (auto _ : State) {
-        for (std::size_t i = 0; i < bytes; ++i)
-            p[i] = std::uint8_t(~p[i]);
+        ComplementAll(image.ScanLine(0), bytes);
         benchmark::ClobberMemory();
     }
     SetBytes(State, image);
