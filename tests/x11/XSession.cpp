@@ -7,6 +7,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,19 @@ void StopProcess(pid_t Pid)
     ::waitpid(Pid, nullptr, 0);
 }
 
+// Xlib's default handler ends the process on any error. Windows come and go
+// between our requests (a window listed by XQueryTree may be gone when we ask
+// for its attributes), so errors only make the request fail, and the test
+// goes on and stops what it started.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// A child that outlives a crashed test would keep the test's output open,
+// and CTest would wait for it.
+void StopWithParent()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+
 std::string TitleOf(Display* D, Window W)
 {
     char* name = nullptr;
@@ -55,8 +69,10 @@ TXvfb::TXvfb()
     int fds[2];
     if (::pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
+    XSetErrorHandler(IgnoreError);
     pid_ = ::fork();
     if (pid_ == 0) {
+        StopWithParent();
         ::close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
@@ -126,7 +142,7 @@ Window TXvfb::WaitForWindow(const std::string& Title, std::chrono::milliseconds 
 
 TXvfb::TGeometry TXvfb::GeometryOf(Window W) const
 {
-    XWindowAttributes attributes;
+    XWindowAttributes attributes {};
     XGetWindowAttributes(display_, W, &attributes);
     int x = 0, y = 0;
     Window child;
@@ -216,6 +232,7 @@ TProgram::TProgram(const std::filesystem::path& Executable, const std::filesyste
 {
     pid_ = ::fork();
     if (pid_ == 0) {
+        StopWithParent();
         if (::chdir(Folder.c_str()) != 0)
             ::_exit(126);
         const int log = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
