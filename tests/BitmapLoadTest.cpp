@@ -344,7 +344,7 @@ const std::vector<TBadFile> BadFiles {
     { "PNG named .bmp", [] { return std::vector<std::uint8_t> { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0 }; } },
     { "truncated header", [] { auto b = Valid8Bit(); b.resize(30); return b; } },
     { "truncated palette", [] { auto b = Valid8Bit(); b.resize(54 + 6); return b; } },
-    { "truncated pixels", [] { auto b = Valid8Bit(); b.resize(b.size() - 5); return b; } },
+    { "truncated pixels", [] { auto b = Valid8Bit(); b.erase(b.end() - 5, b.end()); return b; } },
     { "zero width", [] { return Patched(Valid8Bit(), 18, 0); } },
     { "negative width", [] { return Patched(Valid8Bit(), 18, std::uint32_t(-6)); } },
     { "zero height", [] { return Patched(Valid8Bit(), 22, 0); } },
