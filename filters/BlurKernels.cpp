@@ -22,7 +22,7 @@ KESTRIN_AVX2 inline __m256i BlurHalf(__m256i Pairs, __m256i Third)
 // its right-hand neighbours as they were.
 KESTRIN_AVX2 std::size_t BlurRowWide(std::uint8_t* Row, std::size_t First, std::size_t End)
 {
-    const std::size_t rowEnd = End + 6;
+    const std::size_t rowEnd = End + 6; // one past the last byte read
     const __m256i zero = _mm256_setzero_si256();
     std::size_t i = First;
     if (i + 64 > rowEnd)

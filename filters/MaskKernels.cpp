@@ -147,10 +147,9 @@ KESTRIN_AVX512 inline __m512i Blurred(__m512i A, __m512i B, __m512i C, const TBl
 // front of it is stored. The store of a whole chunk is a full vector, the
 // changed bytes blended into the loaded ones: its last byte is the first of
 // the next chunk, written back as it was loaded, then by that chunk's own
-// store where it changes. A masked store
-// would write only what changes, but is many times slower once the row is
-// out of the cache, so only the row's last chunk uses one (a full store
-// there would leave the row).
+// store where it changes. A masked store would write only what changes, but
+// is many times slower once the row is out of the cache, so only the row's
+// last chunk uses one (a full store there would leave the row).
 template <class TChunk>
 KESTRIN_AVX512 inline void ForEachChunk(std::uint8_t* Row, std::size_t Bytes, TChunk Chunk)
 {
@@ -213,7 +212,7 @@ KESTRIN_AVX512 std::size_t GreyRowMasked(std::uint8_t* Row, std::size_t Bytes, T
 KESTRIN_AVX512 std::size_t BlurRowMasked(std::uint8_t* Row, std::size_t First, std::size_t End)
 {
     const TBlurConstants k;
-    const std::size_t rowEnd = End + 6; // the last byte read
+    const std::size_t rowEnd = End + 6; // one past the last byte read
     std::size_t i = First;
     if (i + 128 <= rowEnd) {
         __m512i current = _mm512_loadu_si512(Row + i);
