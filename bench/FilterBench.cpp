@@ -42,20 +42,8 @@ void SetBytes(benchmark::State& State, const TBitmap& Image)
 
 // Each filter with the kernels the CPU runs best, and with those an AVX2-only
 // CPU would pick (the same on this machine when it has no AVX-512).
-void InvertWith(benchmark::State& State, TFilterKernels Kernels)
-{
-    TBitmap& image = ImageOfSize(int(State.range(0)));
-    const TRGBKey white = MakeRGBKey(255, 255, 255);
-    SelectFilterKernels(Kernels);
-    for (auto _ : State) {
-        InvertImage(image, white);
-        benchmark::ClobberMemory();
-    }
-    SelectFilterKernels(TFilterKernels::Best);
-    SetBytes(State, image);
-}
-
-void GrayscaleWith(benchmark::State& State, TFilterKernels Kernels)
+template <class TFilter>
+void RunFilter(benchmark::State& State, TFilterKernels Kernels, TFilter Filter)
 {
     TBitmap& image = ImageOfSize(int(State.range(0)));
     PixelArray rows;
@@ -63,31 +51,23 @@ void GrayscaleWith(benchmark::State& State, TFilterKernels Kernels)
     const TRGBKey white = MakeRGBKey(255, 255, 255);
     SelectFilterKernels(Kernels);
     for (auto _ : State) {
-        GrayscaleImage(image, rows, white);
+        Filter(image, rows, white);
         benchmark::ClobberMemory();
     }
     SelectFilterKernels(TFilterKernels::Best);
     SetBytes(State, image);
 }
 
-void MotionBlurWith(benchmark::State& State, TFilterKernels Kernels)
-{
-    TBitmap& image = ImageOfSize(int(State.range(0)));
-    SelectFilterKernels(Kernels);
-    for (auto _ : State) {
-        MotionBlurImage(image);
-        benchmark::ClobberMemory();
-    }
-    SelectFilterKernels(TFilterKernels::Best);
-    SetBytes(State, image);
-}
+void Invert(TBitmap& Image, const PixelArray&, TRGBKey Key) { InvertImage(Image, Key); }
+void Grey(TBitmap& Image, const PixelArray& Rows, TRGBKey Key) { GrayscaleImage(Image, Rows, Key); }
+void Blur(TBitmap& Image, const PixelArray&, TRGBKey) { MotionBlurImage(Image); }
 
-void BM_Invert(benchmark::State& State) { InvertWith(State, TFilterKernels::Best); }
-void BM_Grayscale(benchmark::State& State) { GrayscaleWith(State, TFilterKernels::Best); }
-void BM_MotionBlur(benchmark::State& State) { MotionBlurWith(State, TFilterKernels::Best); }
-void BM_InvertAvx2(benchmark::State& State) { InvertWith(State, TFilterKernels::Avx2); }
-void BM_GrayscaleAvx2(benchmark::State& State) { GrayscaleWith(State, TFilterKernels::Avx2); }
-void BM_MotionBlurAvx2(benchmark::State& State) { MotionBlurWith(State, TFilterKernels::Avx2); }
+void BM_Invert(benchmark::State& State) { RunFilter(State, TFilterKernels::Best, Invert); }
+void BM_Grayscale(benchmark::State& State) { RunFilter(State, TFilterKernels::Best, Grey); }
+void BM_MotionBlur(benchmark::State& State) { RunFilter(State, TFilterKernels::Best, Blur); }
+void BM_InvertAvx2(benchmark::State& State) { RunFilter(State, TFilterKernels::Avx2, Invert); }
+void BM_GrayscaleAvx2(benchmark::State& State) { RunFilter(State, TFilterKernels::Avx2, Grey); }
+void BM_MotionBlurAvx2(benchmark::State& State) { RunFilter(State, TFilterKernels::Avx2, Blur); }
 
 // The limit: every byte of the image complemented in place, in the widest
 // vectors the CPU has (the compiler vectorises the loop in each clone).

@@ -34,8 +34,9 @@ void GrayscaleImage(TBitmap& Image, const PixelArray& Rows, TRGBKey Key);
 
 // Which row kernels the filters use: the best the CPU runs (the default;
 // AVX-512 masks where there are), AVX2 or SSSE3 planes, plain SSE2 blocks, or
-// the byte-stream loops alone (the last four share the blur's byte stream).
-// All give the same bytes; tests check each against a reference.
+// the byte-stream loops alone. The blur has its own AVX-512 and AVX2 kernels;
+// the other sets blur with the byte stream. All give the same bytes; tests
+// check each against a reference.
 enum class TFilterKernels { Best, Avx2, Ssse3, Sse2, ByteStream };
 void SelectFilterKernels(TFilterKernels Kernels);
 

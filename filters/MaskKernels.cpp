@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr std::size_t ChunkBytes = 63; // 21 pixels
-constexpr int ChunkPixels = 21;
+constexpr int ChunkPixels = 21; // the whole pixels in a 64-byte vector
+constexpr std::size_t ChunkBytes = 3 * ChunkPixels;
 
 constexpr std::uint64_t LowBits(std::size_t Count) { return Count >= 64 ? ~0ull : (1ull << Count) - 1; }
 
