@@ -1,7 +1,7 @@
-// Replays the fuzzer's seeds and every input that ever crashed the decoder:
+// Replays the fuzzer's seeds and every input that ever crashed a decoder:
 // each must decode into a consistent image or be refused as not valid.
 #include "BitmapErrors.h"
-#include "BmpDecoder.h"
+#include "ImageDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(FuzzRegressions, EveryInputDecodesOrIsRefused)
             std::ifstream in(entry.path(), std::ios::binary);
             const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             try {
-                const TDecodedBmp image = DecodeBmp(bytes);
+                const TDecodedImage image = DecodeImage(bytes);
                 EXPECT_EQ(image.Pixels.size(), image.Stride * std::size_t(image.Height)) << entry.path();
             } catch (const EInvalidBitmap&) {
             }

@@ -5,8 +5,10 @@
 // 3x + 2 of it, blue, green, red. Each row is padded to a multiple of four
 // bytes and nothing reads or writes the padding. ScanLine(y) stays valid
 // until the bitmap is loaded or resized again, which replaces its memory.
-// LoadFromFile throws ECannotOpenFile or EInvalidBitmap and then leaves the
-// bitmap exactly as it was.
+// LoadFromFile reads a BMP or PNG file (told apart by its first bytes); the
+// transparent pixels of a PNG take the colour Matte (white unless set). It
+// throws ECannotOpenFile or EInvalidBitmap and then leaves the bitmap exactly
+// as it was.
 #include "TColor.h"
 #include "TObject.h"
 
@@ -34,6 +36,11 @@ public:
     // Replaces the pixels with Width x Height pixels of Fill.
     void SetSize(int Width, int Height, TColor Fill = clWhite);
     void LoadFromFile(const std::string& FileName);
+    // Takes Source's size and pixels; keeps its own transparency and matte.
+    void Assign(const TBitmap& Source);
+
+    TColor Matte() const { return matte_; }
+    void SetMatte(TColor Color) { matte_ = Color; }
 
     TColor TransparentColor() const { return transparentColor_; }
     void SetTransparentColor(TColor Color) { transparentColor_ = Color; }
@@ -48,6 +55,7 @@ private:
     std::size_t stride_ = 0;
     std::vector<std::uint8_t> pixels_;
     TColor transparentColor_ = clBlack;
+    TColor matte_ = clWhite;
     bool transparent_ = false;
     std::unique_ptr<TCanvas> canvas_;
 };

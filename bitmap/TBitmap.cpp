@@ -1,7 +1,7 @@
 #include "TBitmap.h"
 
 #include "BitmapErrors.h"
-#include "BmpDecoder.h"
+#include "ImageDecoder.h"
 #include "TCanvas.h"
 
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 namespace {
 
 // Files larger than this are not images a preview can show.
-constexpr off_t MaxBmpFileSize = off_t(1) << 31;
+constexpr off_t MaxImageFileSize = off_t(1) << 31;
 
 class TFileDescriptor {
 public:
@@ -40,7 +40,7 @@ std::vector<std::uint8_t> ReadRegularFile(const std::string& FileName)
     struct stat info {};
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw ECannotOpenFile(FileName);
-    if (info.st_size > MaxBmpFileSize)
+    if (info.st_size > MaxImageFileSize)
         throw EInvalidBitmap("file too large");
 
     std::vector<std::uint8_t> bytes(std::size_t(info.st_size));
@@ -83,11 +83,21 @@ void TBitmap::SetSize(int Width, int Height, TColor Fill)
 void TBitmap::LoadFromFile(const std::string& FileName)
 {
     const std::vector<std::uint8_t> bytes = ReadRegularFile(FileName);
-    TDecodedBmp image = DecodeBmp(bytes);
+    TDecodedImage image = DecodeImage(bytes, matte_);
     width_ = image.Width;
     height_ = image.Height;
     stride_ = image.Stride;
     pixels_ = std::move(image.Pixels);
+}
+
+void TBitmap::Assign(const TBitmap& Source)
+{
+    if (&Source == this)
+        return;
+    width_ = Source.width_;
+    height_ = Source.height_;
+    stride_ = Source.stride_;
+    pixels_ = Source.pixels_;
 }
 
 TCanvas* TBitmap::Canvas()

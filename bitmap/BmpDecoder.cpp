@@ -116,7 +116,7 @@ std::vector<TBgr> ReadPalette(const TByteReader& File, std::size_t Offset, std::
     return palette;
 }
 
-THeader ReadHeader(const TByteReader& File)
+THeader ReadHeader(const TByteReader& File, std::int64_t MaxPixels)
 {
     if (File.Size() < FileHeaderSize + CoreHeaderSize)
         Fail("file too small for a bitmap header");
@@ -201,7 +201,7 @@ THeader ReadHeader(const TByteReader& File)
         header.TopDown = true;
         header.Height = -header.Height;
     }
-    if (header.Width > MaxBmpSide || header.Height > MaxBmpSide || header.Width * header.Height > MaxBmpPixels)
+    if (header.Width > MaxImageSide || header.Height > MaxImageSide || header.Width * header.Height > MaxPixels)
         Fail("image too large");
 
     if (bits <= 8) {
@@ -220,7 +220,7 @@ THeader ReadHeader(const TByteReader& File)
 
 class TPixelWriter {
 public:
-    TPixelWriter(TDecodedBmp& Image, const THeader& Header)
+    TPixelWriter(TDecodedImage& Image, const THeader& Header)
         : image_(Image)
         , header_(Header)
     {
@@ -246,11 +246,11 @@ public:
     }
 
 private:
-    TDecodedBmp& image_;
+    TDecodedImage& image_;
     const THeader& header_;
 };
 
-void DecodeUncompressed(const TByteReader& File, const THeader& Header, TDecodedBmp& Image)
+void DecodeUncompressed(const TByteReader& File, const THeader& Header, TDecodedImage& Image)
 {
     const std::uint64_t rowBits = std::uint64_t(Header.Width) * Header.BitCount;
     const std::uint64_t fileStride = (rowBits + 31) / 32 * 4;
@@ -305,7 +305,7 @@ void DecodeUncompressed(const TByteReader& File, const THeader& Header, TDecoded
     }
 }
 
-void DecodeRle(const TByteReader& File, const THeader& Header, TDecodedBmp& Image)
+void DecodeRle(const TByteReader& File, const THeader& Header, TDecodedImage& Image)
 {
     const bool rle4 = Header.Compression == BiRle4;
     // Runs cover at most 127.5 pixels a byte; only ends of line and deltas
@@ -378,14 +378,12 @@ void DecodeRle(const TByteReader& File, const THeader& Header, TDecodedBmp& Imag
 
 } // namespace
 
-std::size_t RowStride24(int Width) { return (std::size_t(Width) * 3 + 3) & ~std::size_t(3); }
-
-TDecodedBmp DecodeBmp(std::span<const std::uint8_t> Bytes)
+TDecodedImage DecodeBmp(std::span<const std::uint8_t> Bytes, std::int64_t MaxPixels)
 {
     const TByteReader file(Bytes);
-    const THeader header = ReadHeader(file);
+    const THeader header = ReadHeader(file, MaxPixels);
 
-    TDecodedBmp image;
+    TDecodedImage image;
     image.Width = int(header.Width);
     image.Height = int(header.Height);
     image.Stride = RowStride24(image.Width);
