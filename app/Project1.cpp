@@ -1,9 +1,55 @@
-// The program entry: start the application, create the main form, run.
+// The program entry: read the command line, start the application, create
+// the main form, run.
+#include "CommandLine.h"
 #include "TApplication.h"
 #include "Unit1.h"
 
+namespace {
+
+// Qt's own options (-platform wayland, -style ...) go on to the application
+// object untouched; they are known here only so as not to be refused.
+QCommandLineOption QtOption(const char* Name, bool TakesValue)
+{
+    QCommandLineOption option(Name, "Qt's own option.");
+    if (TakesValue)
+        option.setValueName("value");
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
+void ReadCommandLine(int Argc, char** Argv)
+{
+    TCommandLine commandLine("Project1",
+        "Previews animated spell colour effects on a sprite standing on a tiled floor.\n"
+        "SPRITE and TILE are BMP or PNG files; without them the preview reads\n"
+        "\"player.bmp\" and \"tile.bmp\" from the current folder. Pure white, and in a\n"
+        "PNG every pixel with alpha below 128, is the sprite's background. Saving\n"
+        "either file again shows at once.",
+        2);
+    commandLine.AddPositional("SPRITE", "The sprite (default player.bmp).", "[SPRITE");
+    commandLine.AddPositional("TILE", "The floor tile (default tile.bmp).", "[TILE]]");
+    for (const char* name : { "platform", "platformpluginpath", "platformtheme", "plugin", "display", "name",
+             "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "dialogs" })
+        commandLine.AddOptions({ QtOption(name, true) });
+    for (const char* name : { "reverse", "widgetcount", "nograb", "dograb", "sync" })
+        commandLine.AddOptions({ QtOption(name, false) });
+
+    std::string error;
+    if (!commandLine.Parse(ArgumentsOf(Argc, Argv), error))
+        ExitWithError("Project1", error);
+    AnswerHelpOrVersion(commandLine);
+    const QStringList files = commandLine.Parser().positionalArguments();
+    if (files.size() > 0)
+        SpriteFile = files[0].toStdString();
+    if (files.size() > 1)
+        TileFile = files[1].toStdString();
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    ReadCommandLine(argc, argv);
     TApplication application(argc, argv);
     Application->Initialize();
     Application->CreateForm(Form1);

@@ -97,14 +97,15 @@ int main(int argc, char** argv)
     const auto options = ParseSpellFramesOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options)
         Fail(error);
-    if (options->Help) {
-        std::cout << SpellFramesHelp;
+    if (options->Help || options->Version) {
+        std::cout << (options->Help ? SpellFramesHelp() : SpellFramesVersion());
         return 0;
     }
 
     // As the window starts: sprite and frame buffer from the sprite file,
     // white transparent; the tile opaque; the floor drawn once.
     TBitmap sprite, tile, frameBuffer, client;
+    tile.SetMatte(FormColour); // a transparent pixel of a tile shows the form
     LoadOrFail(sprite, options->Sprite);
     LoadOrFail(tile, options->Tile);
     LoadOrFail(frameBuffer, options->Sprite);

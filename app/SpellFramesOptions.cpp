@@ -1,33 +1,44 @@
 #include "SpellFramesOptions.h"
 
+#include "CommandLine.h"
+
 #include <charconv>
 
-const char* const SpellFramesHelp = R"(Usage: spell-frames --spell NAME (--out SHEET.png | --frames DIR) [options]
+namespace {
 
-Renders the spell preview's animation without a window: the same ticks,
+const char* const Description = R"(Renders the spell preview's animation without a window: the same ticks,
 from a fresh start, with the same random sequence as the window program,
 and writes what the window shows in the sprite frame's area at each tick
-(the blurred frame drawn over the floor, white left out).
+(the blurred frame drawn over the floor, white left out). It needs --spell
+and one of --out and --frames.)";
 
-Options:
-  --spell NAME     Shield, Holy Fire (or HolyFire), Stone, Strength, Healing
-  --ticks N        how many ticks to render, 1 to 10000 (default 12)
-  --sprite FILE    the sprite, a BMP with white background (default player.bmp)
-  --tile FILE      the floor tile, a BMP (default tile.bmp)
-  --out FILE       write one PNG sprite sheet, the frames in tick order,
-                   left to right and top to bottom
-  --columns N      frames per row of the sheet (default: up to 8)
-  --frames DIR     write one PNG per tick instead: DIR/frame-0001.png, ...
-  --help           show this text
-
-Example:
+const char* const Epilogue = R"(Example:
   spell-frames --sprite player.bmp --tile tile.bmp --spell Stone --ticks 24 --out stone.png
 
 Errors (bad options, unknown spells, unreadable images) print one line and
 exit with status 2.
 )";
 
-namespace {
+const QCommandLineOption Spell("spell", "Shield, Holy Fire (or HolyFire), Stone, Strength, Healing.", "NAME");
+const QCommandLineOption Ticks("ticks", "How many ticks to render, 1 to 10000 (default 12).", "N");
+const QCommandLineOption SpriteOption("sprite", "The sprite, a BMP or PNG; white or transparent is background "
+                                                "(default player.bmp).",
+    "FILE");
+const QCommandLineOption TileOption("tile", "The floor tile, a BMP or PNG (default tile.bmp).", "FILE");
+const QCommandLineOption Out("out", "Write one PNG sprite sheet, the frames in tick order, left to right and top to "
+                                    "bottom.",
+    "FILE");
+const QCommandLineOption Columns("columns", "Frames per row of the sheet (default: up to 8).", "N");
+const QCommandLineOption Frames("frames", "Write one PNG per tick instead: DIR/frame-0001.png, ...", "DIR");
+
+class TSpellFramesCommandLine : public TCommandLine {
+public:
+    TSpellFramesCommandLine()
+        : TCommandLine("spell-frames", Description, 0, Epilogue)
+    {
+        AddOptions({ Spell, Ticks, SpriteOption, TileOption, Out, Columns, Frames });
+    }
+};
 
 std::optional<int> PositiveNumber(const std::string& Text, int Max)
 {
@@ -50,55 +61,55 @@ std::optional<std::string> SpellNameFor(const std::string& Typed)
     return std::nullopt;
 }
 
+std::string SpellFramesHelp() { return TSpellFramesCommandLine().HelpText().toStdString(); }
+
+std::string SpellFramesVersion() { return TSpellFramesCommandLine().VersionText().toStdString(); }
+
 std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std::string>& Arguments, std::string& Error)
 {
+    TSpellFramesCommandLine commandLine;
+    QStringList arguments { "spell-frames" };
+    for (const std::string& argument : Arguments)
+        arguments << QString::fromStdString(argument);
+    if (!commandLine.Parse(arguments, Error))
+        return std::nullopt;
+
     TSpellFramesOptions options;
-    for (std::size_t i = 0; i < Arguments.size(); ++i) {
-        const std::string& option = Arguments[i];
-        if (option == "--help" || option == "-h") {
-            options.Help = true;
-            return options;
-        }
-        const bool takesValue = option == "--spell" || option == "--ticks" || option == "--sprite"
-            || option == "--tile" || option == "--out" || option == "--columns" || option == "--frames";
-        if (!takesValue) {
-            Error = "unknown option " + option + " (see --help)";
+    options.Help = commandLine.HelpAsked();
+    options.Version = commandLine.VersionAsked();
+    if (options.Help || options.Version)
+        return options;
+
+    const QCommandLineParser& parser = commandLine.Parser();
+    auto value = [&](const QCommandLineOption& Option) { return parser.value(Option).toStdString(); };
+    for (const QCommandLineOption* number : { &Ticks, &Columns }) {
+        if (!parser.isSet(*number))
+            continue;
+        const auto parsed = PositiveNumber(value(*number), MaxTicks);
+        if (!parsed) {
+            Error = "--" + number->names().first().toStdString() + " takes a whole number from 1 to "
+                + std::to_string(MaxTicks);
             return std::nullopt;
         }
-        if (i + 1 >= Arguments.size()) {
-            Error = option + " needs a value";
-            return std::nullopt;
-        }
-        const std::string& value = Arguments[++i];
-        if (option == "--spell") {
-            const auto name = SpellNameFor(value);
-            if (!name) {
-                Error = "unknown spell \"" + value + "\"; the spells are Shield, Holy Fire, Stone, Strength, Healing";
-                return std::nullopt;
-            }
-            options.Spell = *name;
-        } else if (option == "--ticks" || option == "--columns") {
-            const auto number = PositiveNumber(value, MaxTicks);
-            if (!number) {
-                Error = option + " takes a whole number from 1 to " + std::to_string(MaxTicks);
-                return std::nullopt;
-            }
-            (option == "--ticks" ? options.Ticks : options.Columns) = *number;
-        } else if (option == "--sprite") {
-            options.Sprite = value;
-        } else if (option == "--tile") {
-            options.Tile = value;
-        } else if (option == "--out") {
-            options.SheetFile = value;
-        } else {
-            options.FramesFolder = value;
-        }
+        (number == &Ticks ? options.Ticks : options.Columns) = *parsed;
     }
-    if (options.Spell.empty()) {
+    if (!parser.isSet(Spell)) {
         Error = "--spell is missing (see --help)";
         return std::nullopt;
     }
-    if (options.SheetFile.empty() == options.FramesFolder.empty()) {
+    const auto name = SpellNameFor(value(Spell));
+    if (!name) {
+        Error = "unknown spell \"" + value(Spell) + "\"; the spells are Shield, Holy Fire, Stone, Strength, Healing";
+        return std::nullopt;
+    }
+    options.Spell = *name;
+    if (parser.isSet(SpriteOption))
+        options.Sprite = value(SpriteOption);
+    if (parser.isSet(TileOption))
+        options.Tile = value(TileOption);
+    options.SheetFile = value(Out);
+    options.FramesFolder = value(Frames);
+    if (parser.isSet(Out) == parser.isSet(Frames)) {
         Error = "give one of --out FILE and --frames DIR";
         return std::nullopt;
     }

@@ -13,6 +13,7 @@ struct TSpellFramesOptions {
     std::string SheetFile; // --out
     std::string FramesFolder; // --frames
     bool Help = false;
+    bool Version = false;
 };
 
 constexpr int MaxTicks = 10000;
@@ -25,4 +26,6 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
 // label captions ("Holy Fire") and the table's names ("HolyFire") both work.
 std::optional<std::string> SpellNameFor(const std::string& Typed);
 
-extern const char* const SpellFramesHelp;
+// What --help and --version print.
+std::string SpellFramesHelp();
+std::string SpellFramesVersion();

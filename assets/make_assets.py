@@ -14,17 +14,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The sprite: a mage in a blue hat and red robe with a green sash, on pure
 # white (the transparent background). Rows shorter than 32 are padded with
-# background on the right.
-PLAYER_WIDTH, PLAYER_HEIGHT = 32, 48
+# background on the right. It fits on the 40 x 40 tile, so that every frame
+# is composed afresh over the tile and nothing of the last one smears.
+PLAYER_WIDTH, PLAYER_HEIGHT = 32, 40
 PLAYER_MAP = """
 ................................
 ..............KK
 .............KBBK
-.............KBBK
 ............KBBBBK
 ............KBYBBK
 ...........KBBBBBBK
-...........KBBBBYBK
 ..........KBBBBBBBBK
 .........KBBBBBBBBBBK
 .......KKbbbbbbbbbbbbKK
@@ -33,7 +32,6 @@ PLAYER_MAP = """
 ..........KHSSSSSSHK
 ..........KSSSSSSSSK
 ..........KSWESSWESK
-..........KSSSSSSSSK
 ..........KSSSssSSSK
 ..........KSSSSSSSSK
 ...........KSSRRSSK
@@ -41,7 +39,6 @@ PLAYER_MAP = """
 ..........KKRRRRRRKK
 .........KRRRRYYRRRRK
 ........KSKRRRYYRRRKSK
-........KSKRRRRRRRRKSK
 .......KSSKRRRRRRRRKSSK
 .......KSKRRRRRRRRRRKSK
 .......KSKrRRRRRRRRrKSK
@@ -49,15 +46,11 @@ PLAYER_MAP = """
 .......KSKggggYYggggKSK
 .......KSSKRRRRRRRRKSSK
 ........KKRRRRRRRRRRKK
-.........KRRRRRRRRRRK
 .........KrRRRRRRRRrK
 .........KrRRRRRRRRrK
 ........KrRRRRRRRRRRrK
 ........KKKKKKKKKKKKKK
 ..........KBBBKKBBBK
-..........KBBBKKBBBK
-..........KBBBKKBBBK
-..........KBBbKKbBBK
 ..........KBBbKKbBBK
 ..........KbbbKKbbbK
 ..........KLLLKKLLLK

@@ -71,3 +71,22 @@ void TCanvas::Draw(int X, int Y, const TBitmap* Source)
     if (OnChange)
         OnChange({ X + left, Y + top, right - left, bottom - top });
 }
+
+void TCanvas::FillRect(const TRect& Area, TColor Color)
+{
+    const int left = std::max(0, Area.Left), top = std::max(0, Area.Top);
+    const int right = int(std::min<long long>(target_.Width(), 0LL + Area.Left + Area.Width));
+    const int bottom = int(std::min<long long>(target_.Height(), 0LL + Area.Top + Area.Height));
+    if (left >= right || top >= bottom)
+        return;
+    for (int y = top; y < bottom; ++y) {
+        std::uint8_t* p = target_.ScanLine(y) + 3 * left;
+        for (int x = left; x < right; ++x, p += 3) {
+            p[0] = BlueOf(Color);
+            p[1] = GreenOf(Color);
+            p[2] = RedOf(Color);
+        }
+    }
+    if (OnChange)
+        OnChange({ left, top, right - left, bottom - top });
+}

@@ -4,6 +4,7 @@
 // pixel equal to its transparent colour, and the target keeps its own there.
 // OnChange, when set, hears of every area that a draw may have changed; the
 // window uses it to show its surface at once.
+#include "TColor.h"
 #include "TObject.h"
 
 #include <functional>
@@ -19,6 +20,8 @@ public:
     explicit TCanvas(TBitmap& Target);
 
     void Draw(int X, int Y, const TBitmap* Source);
+    // Paints Area, clipped to the target, in Color.
+    void FillRect(const TRect& Area, TColor Color);
 
     std::function<void(const TRect& Area)> OnChange;
 

@@ -15,6 +15,23 @@ void ReloadSprite(TBitmap& Sprite, PixelArray& Rows, const std::string& File)
     FillPixelArray(Rows, Sprite);
 }
 
+TRect FitFrameToSprite(TBitmap& FrameBuffer, const TBitmap& Sprite)
+{
+    if (FrameBuffer.Width() == Sprite.Width() && FrameBuffer.Height() == Sprite.Height())
+        return {};
+    const TRect old { FrameLeft, FrameTop, FrameBuffer.Width(), FrameBuffer.Height() };
+    FrameBuffer.Assign(Sprite);
+    return old;
+}
+
+void EraseFrame(TCanvas& Canvas, const TRect& Area, const TBitmap& Tile, TColor FormColour)
+{
+    if (Area.Width <= 0 || Area.Height <= 0)
+        return;
+    Canvas.FillRect(Area, FormColour);
+    DrawFloor(Canvas, Tile);
+}
+
 void ApplySpell(TBitmap& Sprite, const PixelArray& Rows, const std::string& Spell)
 {
     if (Sprite.Height() == 0 || Rows.size() != std::size_t(Sprite.Height()))

@@ -19,6 +19,16 @@ void DrawFloor(TCanvas& Canvas, const TBitmap& Tile);
 // TBitmap::LoadFromFile does, leaving both as they were.
 void ReloadSprite(TBitmap& Sprite, PixelArray& Rows, const std::string& File);
 
+// Makes FrameBuffer the size of Sprite again after a reload brought a sprite
+// of another size: it takes Sprite's pixels, as if loaded from the same
+// file. Returns the area the old frame covered at (FrameLeft, FrameTop), or
+// an empty one when the size was the same and nothing changed.
+TRect FitFrameToSprite(TBitmap& FrameBuffer, const TBitmap& Sprite);
+
+// Restores the window where a frame stood: the form's colour, then the
+// whole floor over it. The next frame is drawn over that again.
+void EraseFrame(TCanvas& Canvas, const TRect& Area, const TBitmap& Tile, TColor FormColour);
+
 // The selected spell's per-pixel and whole-image effects on Sprite, through
 // Rows; nothing unless Rows is a current table of Sprite.
 void ApplySpell(TBitmap& Sprite, const PixelArray& Rows, const std::string& Spell);

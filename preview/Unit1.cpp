@@ -12,11 +12,50 @@ std::unique_ptr<TBitmap> Tile;
 PixelArray SpriteRows;
 bool SpellChanged = false;
 std::string CurrentSpell;
+std::string SpriteFile = "player.bmp";
+std::string TileFile = "tile.bmp";
+std::unique_ptr<TBitmap> NewSprite;
 
 namespace {
 
-constexpr const char* PlayerFile = "player.bmp";
-constexpr const char* TileFile = "tile.bmp";
+bool Loaded(const std::unique_ptr<TBitmap>& Bitmap) { return Bitmap && Bitmap->Width() > 0; }
+
+bool StartUpComplete() { return Loaded(Sprite) && Loaded(Tile) && Loaded(FrameBuffer); }
+
+// Start-up's loads, in start-up's order, for every bitmap that has no image
+// yet: all three at start-up, and after a failed start-up whatever it could
+// not load. Stops at the first load that throws. A load rebuilds the row
+// table that points into the pixels it replaced before anything else runs.
+// Returns whether this call loaded the tile.
+bool LoadMissingImages(TForm1& Form)
+{
+    bool tileLoaded = false;
+    if (!Loaded(Sprite)) {
+        Sprite->LoadFromFile(SpriteFile);
+        FillPixelArray(SpriteRows, *Sprite);
+    }
+    if (!Loaded(Tile)) {
+        Tile->LoadFromFile(TileFile);
+        tileLoaded = true;
+    }
+    if (!Loaded(FrameBuffer))
+        FrameBuffer->LoadFromFile(SpriteFile);
+    if (tileLoaded && !Form.Timer2->Enabled())
+        DrawFloor(*Form.Canvas(), *Tile); // late: the floor was never drawn
+    return tileLoaded;
+}
+
+// What a click on a spell name does: the next tick reloads the sprite and
+// restarts the spell. When a failed reload has stopped the animation, the
+// timer runs again, so that the next tick tries once more.
+void SelectSpell(TForm1& Form, const char* Name)
+{
+    if (Name)
+        CurrentSpell = Name;
+    SpellChanged = true;
+    if (!Form.Timer1->Enabled())
+        Form.Timer1->SetEnabled(true);
+}
 
 void HighlightSelectedSpell(TForm1& Form)
 {
@@ -33,14 +72,21 @@ void HighlightSelectedSpell(TForm1& Form)
 
 void ReloadSpriteAfterSelection(TForm1& Form)
 {
-    if (!SpellChanged || !Sprite)
+    if (!SpellChanged)
         return;
     Form.Timer1->SetEnabled(false);
-    ReloadSprite(*Sprite, SpriteRows, PlayerFile);
+    LoadMissingImages(Form);
+    if (NewSprite) {
+        Sprite->Assign(*NewSprite);
+        FillPixelArray(SpriteRows, *Sprite);
+        NewSprite.reset();
+    } else {
+        ReloadSprite(*Sprite, SpriteRows, SpriteFile);
+    }
+    EraseFrame(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite), *Tile, Form.Color());
     SpellChanged = false;
     Form.Timer1->SetEnabled(true);
 }
-
 
 } // namespace
 
@@ -48,64 +94,62 @@ void TForm1::FormCreate(TObject*)
 {
     SpellChanged = false;
     Sprite = std::make_unique<TBitmap>();
-    Sprite->LoadFromFile(PlayerFile);
     Sprite->SetTransparentColor(clWhite);
     Sprite->SetTransparent(true);
     Tile = std::make_unique<TBitmap>();
-    Tile->LoadFromFile(TileFile);
+    Tile->SetMatte(Color()); // a transparent pixel of a tile shows the form
     FrameBuffer = std::make_unique<TBitmap>();
-    FrameBuffer->LoadFromFile(PlayerFile);
     FrameBuffer->SetTransparentColor(clWhite);
     FrameBuffer->SetTransparent(true);
-    FillPixelArray(SpriteRows, *Sprite);
+    FileWatcher1->SetFileName(SpriteFile);
+    FileWatcher2->SetFileName(TileFile);
+    LoadMissingImages(*this);
 }
 
-// One animation tick, in five phases. After a failed load at start-up some
-// bitmaps are missing: the phases skip them (FrameBuffer is created last).
+// One animation tick, in five phases. Until every image has loaded, the
+// ticks compose nothing.
 void TForm1::Button1Click(TObject*)
 {
     HighlightSelectedSpell(*this);
     ReloadSpriteAfterSelection(*this);
-    if (Sprite)
-        ApplySpell(*Sprite, SpriteRows, CurrentSpell);
-    if (FrameBuffer)
-        ComposeAndDrawFrame(*FrameBuffer, *Tile, *Sprite, *Canvas());
+    if (!StartUpComplete())
+        return;
+    ApplySpell(*Sprite, SpriteRows, CurrentSpell);
+    ComposeAndDrawFrame(*FrameBuffer, *Tile, *Sprite, *Canvas());
 }
 
 // The floor: 6 columns of 5 tiles, column by column, 40 pixels apart.
 void TForm1::Timer2Timer(TObject*)
 {
-    if (Tile)
+    if (Loaded(Tile))
         DrawFloor(*Canvas(), *Tile);
     Timer2->SetEnabled(false);
 }
 
-void TForm1::Label6Click(TObject*)
+void TForm1::Label6Click(TObject*) { SelectSpell(*this, "Shield"); }
+
+void TForm1::Label7Click(TObject*) { SelectSpell(*this, "HolyFire"); }
+
+void TForm1::Label4Click(TObject*) { SelectSpell(*this, "Stone"); }
+
+void TForm1::Label5Click(TObject*) { SelectSpell(*this, "Strength"); }
+
+void TForm1::Label3Click(TObject*) { SelectSpell(*this, "Healing"); }
+
+// Throws while the file is not yet a whole image; the watcher tries again.
+void TForm1::FileWatcher1Change(TObject*)
 {
-    CurrentSpell = "Shield";
-    SpellChanged = true;
+    LoadMissingImages(*this);
+    auto saved = std::make_unique<TBitmap>();
+    saved->LoadFromFile(SpriteFile);
+    NewSprite = std::move(saved);
+    SelectSpell(*this, nullptr); // the selected spell, or none yet
 }
 
-void TForm1::Label7Click(TObject*)
+void TForm1::FileWatcher2Change(TObject*)
 {
-    CurrentSpell = "HolyFire";
-    SpellChanged = true;
-}
-
-void TForm1::Label4Click(TObject*)
-{
-    CurrentSpell = "Stone";
-    SpellChanged = true;
-}
-
-void TForm1::Label5Click(TObject*)
-{
-    CurrentSpell = "Strength";
-    SpellChanged = true;
-}
-
-void TForm1::Label3Click(TObject*)
-{
-    CurrentSpell = "Healing";
-    SpellChanged = true;
+    if (!LoadMissingImages(*this)) {
+        Tile->LoadFromFile(TileFile);
+        DrawFloor(*Canvas(), *Tile);
+    }
 }

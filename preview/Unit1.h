@@ -4,8 +4,11 @@
 // Everything runs on the UI thread in the handlers below. Timer1 ticks the
 // animation (Button1Click) every 75 ms; Timer2 and every paint draw the floor
 // (Timer2Timer); a click on a spell name stores its name for the next tick.
+// FileWatcher1 and FileWatcher2 watch the sprite's and the tile's files, so
+// that a save shows at once.
 #include "GraphicFX.h"
 #include "TBitmap.h"
+#include "TFileWatcher.h"
 #include "TForm.h"
 #include "TLabel.h"
 #include "TTimer.h"
@@ -24,6 +27,8 @@ public:
     TLabel* Label6;
     TLabel* Label7;
     TLabel* Label8;
+    TFileWatcher* FileWatcher1;
+    TFileWatcher* FileWatcher2;
 
     void FormCreate(TObject* Sender);
     void Button1Click(TObject* Sender);
@@ -33,13 +38,17 @@ public:
     void Label4Click(TObject* Sender);
     void Label5Click(TObject* Sender);
     void Label3Click(TObject* Sender);
+    // The sprite's file was saved: the next tick restarts the spell from it.
+    void FileWatcher1Change(TObject* Sender);
+    // The tile's file was saved: the tile is loaded again and the floor redrawn.
+    void FileWatcher2Change(TObject* Sender);
 
     // Builds the window, its controls and timers as the form definition gives them.
     TForm1();
 };
 
 extern TForm1* Form1;
-// The composition buffer of the sprite frame: the size of "player.bmp", white transparent.
+// The composition buffer of the sprite frame: the size of the sprite, white transparent.
 extern std::unique_ptr<TBitmap> FrameBuffer;
 // The working copy of the player image that the spells change; white transparent.
 extern std::unique_ptr<TBitmap> Sprite;
@@ -51,3 +60,9 @@ extern PixelArray SpriteRows;
 extern bool SpellChanged;
 // The name of the selected spell; empty until one is clicked.
 extern std::string CurrentSpell;
+// The image files: "player.bmp" and "tile.bmp" in the current folder unless
+// the command line names others. Set before the form is created.
+extern std::string SpriteFile;
+extern std::string TileFile;
+// The sprite as read after its file was saved, for the next tick's reload.
+extern std::unique_ptr<TBitmap> NewSprite;

@@ -29,6 +29,13 @@ TTimer* MakeTimer(TForm1* Form, unsigned Interval, void (TForm1::*Handler)(TObje
     return timer;
 }
 
+TFileWatcher* MakeFileWatcher(TForm1* Form, void (TForm1::*Handler)(TObject*))
+{
+    auto* watcher = new TFileWatcher(Form);
+    watcher->OnChange = [Form, Handler](TObject* Sender) { (Form->*Handler)(Sender); };
+    return watcher;
+}
+
 } // namespace
 
 TForm1::TForm1()
@@ -60,4 +67,7 @@ TForm1::TForm1()
     Label8->SetCaption("Note that left motion blur is  being added to the sprite. The same effect would be done "
                        "if the sprite was walking. Click on spell name to view.");
     Label8->SetBounds(8, 216, 321, 41);
+    // They learn their file names when the form is created.
+    FileWatcher1 = MakeFileWatcher(this, &TForm1::FileWatcher1Change);
+    FileWatcher2 = MakeFileWatcher(this, &TForm1::FileWatcher2Change);
 }

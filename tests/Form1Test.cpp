@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Tiles, Frame,
 TEST_F(Window, WithATileAsLargeAsTheSpriteFramesRepeat)
 {
     CopySampleImages();
-    TRefImage tile { 32, 48, std::vector<TBgrPixel>(32 * 48, { 40, 80, 120 }) };
+    TRefImage tile { 32, 40, std::vector<TBgrPixel>(32 * 40, { 40, 80, 120 }) };
     WriteImage("tile.bmp", tile);
     Create();
     Tick();
@@ -236,6 +236,18 @@ TEST_P(StartUp, ReportsOnceAndKeepsRunning)
     EXPECT_EQ(Errors.size(), 1u) << Errors.back();
     EXPECT_TRUE(Form->Timer1->Enabled());
     EXPECT_TRUE(Form->Window()->isVisible());
+
+    // With the files put right, a click loads what start-up could not, and
+    // the window draws the floor and the frame.
+    Form->Timer1->SetEnabled(false); // ticks by hand from here
+    std::filesystem::remove("player.bmp");
+    std::filesystem::remove("tile.bmp");
+    CopySampleImages();
+    DispatchEvent(Form->Label6->OnClick, Form->Label6);
+    Tick();
+    EXPECT_EQ(Errors.size(), 1u) << Errors.back();
+    const TRefImage tile = LoadImage("tile.bmp"), sprite = LoadImage("player.bmp");
+    EXPECT_EQ(Client(), RefWindow(tile, RefComposeFrame(sprite, tile, RefSpellTick(sprite, "Shield", nullptr))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, StartUp,

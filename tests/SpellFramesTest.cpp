@@ -57,7 +57,7 @@ TEST_P(SameAsTheWindow, FrameAfterFrame)
         Tick();
         char name[32];
         std::snprintf(name, sizeof name, "out/frame-%04d.png", tick);
-        ASSERT_EQ(FromPng(name), Crop(Client(), 100, 100, 32, 48)) << typed << ", tick " << tick;
+        ASSERT_EQ(FromPng(name), Crop(Client(), 100, 100, 32, 40)) << typed << ", tick " << tick;
     }
 }
 
@@ -71,14 +71,14 @@ TEST_F(SpellFrames, SheetHoldsTheFramesInTickOrder)
     ASSERT_EQ(Run({ "--spell", "Healing", "--ticks", "6", "--columns", "4", "--out", "sheet.png" }).ExitStatus, 0);
     const TRefImage sheet = FromPng("sheet.png");
     ASSERT_EQ(sheet.Width, 4 * 32);
-    ASSERT_EQ(sheet.Height, 2 * 48);
+    ASSERT_EQ(sheet.Height, 2 * 40);
     for (int tick = 1; tick <= 6; ++tick) {
         char name[32];
         std::snprintf(name, sizeof name, "out/frame-%04d.png", tick);
         const int cell = tick - 1;
-        EXPECT_EQ(Crop(sheet, cell % 4 * 32, cell / 4 * 48, 32, 48), FromPng(name)) << "cell " << cell;
+        EXPECT_EQ(Crop(sheet, cell % 4 * 32, cell / 4 * 40, 32, 40), FromPng(name)) << "cell " << cell;
     }
-    EXPECT_EQ(sheet.At(3 * 32 + 5, 48 + 5), (TBgrPixel { 255, 255, 255 })) << "an empty cell";
+    EXPECT_EQ(sheet.At(3 * 32 + 5, 40 + 5), (TBgrPixel { 255, 255, 255 })) << "an empty cell";
 }
 
 TEST_F(SpellFrames, HelpNamesEveryOptionWithAnExample)
@@ -111,7 +111,7 @@ TEST_P(SpellFramesErrors, OneLineAndStatusTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpellFramesErrors,
-    testing::Values(TBadRun { {}, "--spell is missing" }, TBadRun { { "--bogus" }, "unknown option --bogus" },
+    testing::Values(TBadRun { {}, "--spell is missing" }, TBadRun { { "--bogus" }, "Unknown option 'bogus'" },
         TBadRun { { "--spell", "Fireball", "--out", "x.png" }, "unknown spell \"Fireball\"" },
         TBadRun { { "--spell", "holy fire", "--out", "x.png" }, "unknown spell" },
         TBadRun { { "--spell", "Stone" }, "give one of --out FILE and --frames DIR" },
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SpellFramesErrors,
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--ticks", "0" }, "--ticks takes a whole number" },
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--ticks", "12x" }, "--ticks takes a whole number" },
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--columns", "-1" }, "--columns takes" },
-        TBadRun { { "--spell", "Stone", "--out", "x.png", "--ticks" }, "--ticks needs a value" },
+        TBadRun { { "--spell", "Stone", "--out", "x.png", "--ticks" }, "Missing value after '--ticks'" },
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--sprite", "none.bmp" }, "Cannot open file none.bmp" },
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--tile", "bad.bmp" }, "bad.bmp: Bitmap image is not valid" },
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--sprite", "big.bmp", "--ticks", "10000" },

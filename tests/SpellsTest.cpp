@@ -299,6 +299,23 @@ TEST_P(FailedReload, StopsTheAnimationAndKeepsTheSprite)
     EXPECT_EQ(SpriteNow(), before);
     // Only the highlighting ran: the sprite was neither inverted nor cycled.
     EXPECT_EQ(RedLabels(), std::vector<TLabel*> { Form->Label5 });
+
+    // With the file still bad, the next click tries again, and fails again.
+    Click(Form->Label4);
+    EXPECT_TRUE(Form->Timer1->Enabled());
+    Tick();
+    EXPECT_EQ(Errors.size(), 2u);
+    EXPECT_FALSE(Form->Timer1->Enabled());
+
+    // With the file back, the next click restarts the animation.
+    WriteImage("player.bmp", TestSprite());
+    Click(Form->Label4);
+    EXPECT_TRUE(Form->Timer1->Enabled());
+    Tick();
+    EXPECT_EQ(Errors.size(), 2u);
+    EXPECT_TRUE(Form->Timer1->Enabled());
+    EXPECT_FALSE(SpellChanged);
+    EXPECT_EQ(SpriteNow(), RefGrey(TestSprite(), { 255, 255, 255 }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FailedReload,
@@ -306,23 +323,38 @@ INSTANTIATE_TEST_SUITE_P(Files, FailedReload,
         TReloadFailure { "invalid", false, "Bitmap image is not valid" }),
     [](const testing::TestParamInfo<TReloadFailure>& Info) { return std::string(Info.param.Name); });
 
-TEST_F(Spells, ReloadedSpriteOfAnotherSizeIsTakenAndClipped)
+// A reload that brings another size makes the frame that size too, loaded
+// from the same file, and erases what the old frame covered.
+struct TNewSize {
+    const char* Name;
+    int Width, Height;
+};
+
+class ReloadOfAnotherSize : public Spells, public testing::WithParamInterface<TNewSize> {};
+
+TEST_P(ReloadOfAnotherSize, ResizesTheFrameAndLeavesNoRemains)
 {
     Form->Timer2Timer(Form.get());
-    TRefImage large { 12, 9, std::vector<TBgrPixel>(12 * 9, { 200, 30, 60 }) };
-    large.At(11, 8) = K;
-    WriteImage("player.bmp", large);
+    Tick(3); // the start-up frame is on the floor
+    const TNewSize size = GetParam();
+    TRefImage next { size.Width, size.Height, std::vector<TBgrPixel>(std::size_t(size.Width) * size.Height, { 200, 30, 60 }) };
+    next.At(size.Width - 1, size.Height - 1) = K;
+    next.At(0, 0) = W;
+    WriteImage("player.bmp", next);
     Click(Form->Label4);
     Tick();
-    EXPECT_EQ(Sprite->Width(), 12);
-    EXPECT_EQ(Sprite->Height(), 9);
-    EXPECT_EQ(SpriteRows.size(), 9u);
-    EXPECT_EQ(FrameBuffer->Width(), 7); // the frame keeps the size loaded at start-up
-    const TRefImage grey = RefGrey(large, { 255, 255, 255 });
-    TRefImage frame = TestSprite();
-    frame = RefComposeFrame(frame, LoadImage("tile.bmp"), grey);
-    EXPECT_EQ(Client(), RefWindow(LoadImage("tile.bmp"), frame));
+    EXPECT_EQ(Sprite->Width(), size.Width);
+    EXPECT_EQ(SpriteRows.size(), std::size_t(size.Height));
+    EXPECT_EQ(FrameBuffer->Width(), size.Width);
+    EXPECT_EQ(FrameBuffer->Height(), size.Height);
+    const TRefImage tile = LoadImage("tile.bmp");
+    const TRefImage frame = RefComposeFrame(next, tile, RefGrey(next, { 255, 255, 255 }));
+    EXPECT_EQ(Client(), RefWindow(tile, frame)) << size.Name;
     EXPECT_TRUE(Errors.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReloadOfAnotherSize,
+    testing::Values(TNewSize { "larger", 12, 9 }, TNewSize { "smaller", 4, 3 }, TNewSize { "wider, lower", 30, 2 }),
+    [](const testing::TestParamInfo<TNewSize>& Info) { return std::to_string(Info.index); });
 
 } // namespace

@@ -19,7 +19,7 @@ TRefImage FromPng(const std::filesystem::path& File)
     return out;
 }
 
-// A 48 x 48 tile from the sample one: it covers the whole 32 x 48 sprite and
+// A 48 x 48 tile from the sample one: it covers the whole 32 x 40 sprite and
 // has no white, so each frame overwrites all of the frame's area.
 void WriteCoveringTile(const std::filesystem::path& Folder, const TRefImage& Sample)
 {
@@ -57,7 +57,7 @@ TEST_P(ExportMatchesScreen, ForADeterministicSpell)
     ClickSpell(at, GetParam().Label);
     Pause(500ms);
     for (int shot = 0; shot < 6; ++shot) {
-        const TRefImage screen = X->Screenshot(at.X + 100, at.Y + 100, 32, 48);
+        const TRefImage screen = X->Screenshot(at.X + 100, at.Y + 100, 32, 40);
         bool matched = false;
         for (const TRefImage& frame : frames)
             matched = matched || frame == screen;
@@ -91,7 +91,7 @@ TEST_F(RealWindow, AtScaleTwoEveryPixelIsASharpBlockAndTheNamesStillClick)
             ASSERT_TRUE(screen.At(2 * x, 2 * y) == tile.At((x - 16) % 40, (y - 16) % 40) && IsBlock(screen, 2 * x, 2 * y))
                 << "floor pixel " << x << "," << y;
     // The sprite frame: blocks too, whatever the tick.
-    for (int y = 100; y < 148; ++y)
+    for (int y = 100; y < 140; ++y)
         for (int x = 100; x < 132; ++x)
             ASSERT_TRUE(IsBlock(screen, 2 * x, 2 * y)) << "frame pixel " << x << "," << y;
     // The heading's text is drawn at the finer resolution, not as blocks.

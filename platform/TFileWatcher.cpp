@@ -1,0 +1,140 @@
+#include "TFileWatcher.h"
+
+#include "TApplication.h"
+#include "TForm.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Notifications come in bursts (a save may truncate, write and close); one
+// attempt follows a burst once it has been quiet this long.
+constexpr int SettleMilliseconds = 30;
+
+// What tells one version of a file from the next, when the notice came from
+// its folder (where other files change too).
+struct TFileIdentity {
+    bool Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified {};
+    timespec Changed {};
+
+    bool operator==(const TFileIdentity& Other) const
+    {
+        return Exists == Other.Exists && Device == Other.Device && Inode == Other.Inode && Size == Other.Size
+            && Modified.tv_sec == Other.Modified.tv_sec && Modified.tv_nsec == Other.Modified.tv_nsec
+            && Changed.tv_sec == Other.Changed.tv_sec && Changed.tv_nsec == Other.Changed.tv_nsec;
+    }
+};
+
+TFileIdentity IdentityOf(const QString& Path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(Path).constData(), &info) != 0)
+        return {};
+    return { true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim };
+}
+
+} // namespace
+
+// The Qt side: the file and its folder watched, and the retry clock.
+class TFileWatch : public QObject {
+public:
+    TFileWatch(TFileWatcher& Owner, const QString& Path)
+        : owner_(Owner)
+        , path_(QFileInfo(Path).absoluteFilePath())
+        , folder_(QFileInfo(path_).absolutePath())
+        , identity_(IdentityOf(path_))
+    {
+        settle_.setSingleShot(true);
+        settle_.setInterval(SettleMilliseconds);
+        retry_.setSingleShot(true);
+        retry_.setInterval(int(TFileWatcher::RetryInterval.count()));
+        connect(&settle_, &QTimer::timeout, this, [this] { Attempt(); });
+        connect(&retry_, &QTimer::timeout, this, [this] { Attempt(); });
+        // The folder tells of a file renamed over ours, and of ours coming back.
+        connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { FolderChanged(); });
+        connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Changed(); });
+        if (QFileInfo(folder_).isDir())
+            watcher_.addPath(folder_);
+        WatchFile();
+    }
+
+private:
+    void WatchFile()
+    {
+        if (!watcher_.files().contains(path_) && QFileInfo::exists(path_))
+            watcher_.addPath(path_);
+    }
+
+    void FolderChanged()
+    {
+        const TFileIdentity now = IdentityOf(path_);
+        if (now == identity_)
+            return; // another file of the folder
+        Changed();
+    }
+
+    void Changed()
+    {
+        identity_ = IdentityOf(path_);
+        WatchFile(); // a rename over the file ends the watch on the old one
+        sinceChange_.start();
+        retry_.stop();
+        settle_.start();
+    }
+
+    void Attempt()
+    {
+        WatchFile();
+        try {
+            if (owner_.OnChange)
+                owner_.OnChange(&owner_);
+        } catch (...) {
+            if (sinceChange_.isValid() && sinceChange_.elapsed() < TFileWatcher::RetryTime.count()) {
+                retry_.start();
+                return;
+            }
+            // Stayed bad: one report, then wait for the next change. A change
+            // seen while the box is open tries again, but stays quiet.
+            sinceChange_.invalidate();
+            if (reporting_ || !Application)
+                return;
+            reporting_ = true;
+            Application->HandleException(&owner_);
+            reporting_ = false;
+        }
+    }
+
+    TFileWatcher& owner_;
+    QString path_, folder_;
+    TFileIdentity identity_;
+    QFileSystemWatcher watcher_;
+    QTimer settle_, retry_;
+    QElapsedTimer sinceChange_;
+    bool reporting_ = false;
+};
+
+TFileWatcher::TFileWatcher(TForm* Owner)
+{
+    if (Owner)
+        Owner->InsertComponent(this);
+}
+
+TFileWatcher::~TFileWatcher() = default;
+
+void TFileWatcher::SetFileName(const std::string& FileName)
+{
+    fileName_ = FileName;
+    watch_.reset();
+    if (!FileName.empty())
+        watch_ = std::make_unique<TFileWatch>(*this, QString::fromStdString(FileName));
+}
