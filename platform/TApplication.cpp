@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 TApplication* Application = nullptr;
@@ -81,10 +82,23 @@ void TApplication::HandleException(TObject* Sender)
     } catch (...) {
         message = "Unknown error";
     }
+    ++reportCount_;
+    reports_.push_back(message);
+    if (reports_.size() > 64)
+        reports_.erase(reports_.begin());
     if (OnException)
         OnException(Sender, message);
     else
         ShowException(message);
+}
+
+bool TApplication::ReportedSince(int Count, const std::string& Message) const
+{
+    const int newer = std::min(reportCount_ - Count, int(reports_.size()));
+    for (int i = 0; i < newer; ++i)
+        if (reports_[reports_.size() - 1 - std::size_t(i)] == Message)
+            return true;
+    return false;
 }
 
 void TApplication::ShowException(const std::string& Message)

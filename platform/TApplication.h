@@ -47,11 +47,18 @@ public:
     // When set, takes the report of an exception in place of the error box.
     std::function<void(TObject* Sender, const std::string& Message)> OnException;
 
+    // How many exceptions have been reported so far, and whether Message was
+    // among those reported after the first Count: one problem, one box.
+    int ReportCount() const { return reportCount_; }
+    bool ReportedSince(int Count, const std::string& Message) const;
+
 private:
     std::unique_ptr<QApplication> qt_;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     std::string title_;
+    int reportCount_ = 0;
+    std::vector<std::string> reports_; // the messages, in order
 };
 
 extern TApplication* Application;

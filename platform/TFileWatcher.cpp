@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <exception>
+
 namespace {
 
 // Notifications come in bursts (a save may truncate, write and close); one
@@ -88,6 +90,7 @@ private:
         identity_ = IdentityOf(path_);
         WatchFile(); // a rename over the file ends the watch on the old one
         sinceChange_.start();
+        reportsAtChange_ = Application ? Application->ReportCount() : 0;
         retry_.stop();
         settle_.start();
     }
@@ -98,20 +101,29 @@ private:
         try {
             if (owner_.OnChange)
                 owner_.OnChange(&owner_);
+        } catch (const std::exception& Error) {
+            Failed(Error.what());
         } catch (...) {
-            if (sinceChange_.isValid() && sinceChange_.elapsed() < TFileWatcher::RetryTime.count()) {
-                retry_.start();
-                return;
-            }
-            // Stayed bad: one report, then wait for the next change. A change
-            // seen while the box is open tries again, but stays quiet.
-            sinceChange_.invalidate();
-            if (reporting_ || !Application)
-                return;
-            reporting_ = true;
-            Application->HandleException(&owner_);
-            reporting_ = false;
+            Failed("Unknown error");
         }
+    }
+
+    // Inside the catch block of Attempt: retry, or report the exception.
+    void Failed(const std::string& Message)
+    {
+        if (sinceChange_.isValid() && sinceChange_.elapsed() < TFileWatcher::RetryTime.count()) {
+            retry_.start();
+            return;
+        }
+        // Stayed bad: one report, then wait for the next change. A change seen
+        // while the box is open tries again but stays quiet, and so does one
+        // whose trouble someone else (a tick's reload) has reported already.
+        sinceChange_.invalidate();
+        if (reporting_ || !Application || Application->ReportedSince(reportsAtChange_, Message))
+            return;
+        reporting_ = true;
+        Application->HandleException(&owner_);
+        reporting_ = false;
     }
 
     TFileWatcher& owner_;
@@ -120,6 +132,7 @@ private:
     QFileSystemWatcher watcher_;
     QTimer settle_, retry_;
     QElapsedTimer sinceChange_;
+    int reportsAtChange_ = 0;
     bool reporting_ = false;
 };
 

@@ -46,6 +46,14 @@ protected:
         program_ = std::make_unique<TProgram>(KESTRIN_PROJECT1, folder_.Path(), X->Name(), Environment);
     }
 
+    // Starts the program in Folder (the test's own by default) with Arguments.
+    void StartWith(const std::vector<std::string>& Arguments, const std::filesystem::path& Folder = {})
+    {
+        programFolder_ = Folder.empty() ? folder_.Path() : Folder;
+        program_ = std::make_unique<TProgram>(KESTRIN_PROJECT1, programFolder_, X->Name(),
+            std::vector<std::pair<std::string, std::string>> {}, Arguments);
+    }
+
     // Waits for the main window and returns its client area on screen.
     TXvfb::TGeometry MainWindow()
     {
@@ -116,11 +124,12 @@ protected:
 
     std::string ErrorOutput() const
     {
-        std::ifstream in(folder_.Path() / "stderr.log");
+        std::ifstream in((programFolder_.empty() ? folder_.Path() : programFolder_) / "stderr.log");
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     inline static TXvfb* X = nullptr;
     TTempDir folder_;
+    std::filesystem::path programFolder_; // where the program runs, when not in folder_
     std::unique_ptr<TProgram> program_;
 };

@@ -227,9 +227,14 @@ std::string TXvfb::Clipboard() const
 }
 
 TProgram::TProgram(const std::filesystem::path& Executable, const std::filesystem::path& Folder, const std::string& Display,
-    const std::vector<std::pair<std::string, std::string>>& Environment)
+    const std::vector<std::pair<std::string, std::string>>& Environment, const std::vector<std::string>& Arguments)
     : log_(Folder / "stderr.log")
+    , outLog_(Folder / "stdout.log")
 {
+    std::vector<char*> argv { const_cast<char*>(Executable.c_str()) };
+    for (const std::string& argument : Arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
         StopWithParent();
@@ -238,12 +243,15 @@ TProgram::TProgram(const std::filesystem::path& Executable, const std::filesyste
         const int log = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (log >= 0)
             ::dup2(log, STDERR_FILENO);
+        const int out = ::open(outLog_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0)
+            ::dup2(out, STDOUT_FILENO);
         ::setenv("DISPLAY", Display.c_str(), 1);
         ::unsetenv("QT_QPA_PLATFORM");
         ::unsetenv("WAYLAND_DISPLAY");
         for (const auto& [name, value] : Environment)
             ::setenv(name.c_str(), value.c_str(), 1);
-        ::execl(Executable.c_str(), Executable.c_str(), static_cast<char*>(nullptr));
+        ::execv(Executable.c_str(), argv.data());
         ::_exit(127);
     }
 }
@@ -287,6 +295,14 @@ long TProgram::ResidentKiB() const
 std::string TProgram::ErrorOutput() const
 {
     std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string TProgram::Output() const
+{
+    std::ifstream in(outLog_);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -51,10 +51,12 @@ private:
 
 class TProgram {
 public:
-    // Starts Executable with Folder as its current folder on Display, its
-    // standard error going to Folder/stderr.log.
+    // Starts Executable with Arguments and Folder as its current folder on
+    // Display, its standard output and error going to Folder/stdout.log and
+    // Folder/stderr.log.
     TProgram(const std::filesystem::path& Executable, const std::filesystem::path& Folder, const std::string& Display,
-        const std::vector<std::pair<std::string, std::string>>& Environment = {});
+        const std::vector<std::pair<std::string, std::string>>& Environment = {},
+        const std::vector<std::string>& Arguments = {});
     ~TProgram();
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
@@ -66,12 +68,13 @@ public:
     // Resident memory in KiB, from /proc.
     long ResidentKiB() const;
     std::string ErrorOutput() const;
+    std::string Output() const;
 
 private:
     pid_t pid_ = -1;
     bool exited_ = false;
     int status_ = -1;
-    std::filesystem::path log_;
+    std::filesystem::path log_, outLog_;
 };
 
 // The first line of a sanitizer report in Output, or an empty string.

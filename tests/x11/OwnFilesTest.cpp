@@ -1,0 +1,259 @@
+// The real program on the user's own files: named on the command line, in
+// PNG, and saved again while the window shows them.
+#include "PngFile.h"
+#include "RealWindowFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A sprite of one colour with a white frame around it (its background).
+TRefImage Block(int Width, int Height, TBgrPixel Colour)
+{
+    TRefImage image { Width, Height, std::vector<TBgrPixel>(std::size_t(Width) * Height, { 255, 255, 255 }) };
+    for (int y = 1; y + 1 < Height; ++y)
+        for (int x = 1; x + 1 < Width; ++x)
+            image.At(x, y) = Colour;
+    return image;
+}
+
+// Every pixel of the surface left of the labels and above the note.
+bool SurfaceMatches(const TRefImage& Screen, const TRefImage& Expected, std::string* Where = nullptr)
+{
+    for (int y = 0; y < 216; ++y)
+        for (int x = 0; x < 264; ++x)
+            if (!(Screen.At(x, y) == Expected.At(x, y))) {
+                if (Where)
+                    *Where = std::to_string(x) + "," + std::to_string(y);
+                return false;
+            }
+    return true;
+}
+
+class OwnFiles : public RealWindow {
+protected:
+    std::filesystem::path Folder() const { return folder_.Path(); }
+
+    // As an editor saves: a new file renamed over the old one.
+    void Save(const std::string& Name, const std::vector<std::uint8_t>& Bytes) const
+    {
+        WriteFile(Folder() / (Name + ".part"), Bytes);
+        std::filesystem::rename(Folder() / (Name + ".part"), Folder() / Name);
+    }
+
+    // Waits until the window's surface shows Expected; false at the timeout.
+    bool WaitForSurface(const TXvfb::TGeometry& At, const TRefImage& Expected, std::chrono::milliseconds Timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + Timeout;
+        std::string where;
+        while (std::chrono::steady_clock::now() < end) {
+            if (SurfaceMatches(Client(At), Expected, &where))
+                return true;
+            Pause(20ms);
+        }
+        ADD_FAILURE() << "the window differs at " << where;
+        return false;
+    }
+
+    // The window with no spell selected: Sprite on the floor of Tile, as
+    // every frame is once the tile covers the sprite.
+    static TRefImage Still(const TRefImage& Tile, const TRefImage& Sprite)
+    {
+        return RefWindow(Tile, RefComposeFrame(Sprite, Tile, Sprite));
+    }
+};
+
+TEST_F(OwnFiles, SpriteAndTileNamedOnTheCommandLineFromAnotherFolder)
+{
+    // A PNG sprite with transparency, and a PNG tile with holes that show the form.
+    const std::filesystem::path art = Folder() / "art", elsewhere = Folder() / "elsewhere";
+    std::filesystem::create_directories(art);
+    std::filesystem::create_directories(elsewhere);
+    const TRefImage shape = Block(20, 30, { 30, 160, 220 });
+    std::vector<std::uint8_t> alpha;
+    for (TBgrPixel p : shape.Pixels)
+        alpha.push_back(p == TBgrPixel { 255, 255, 255 } ? 0 : 255);
+    TRefImage spriteColours = shape;
+    for (TBgrPixel& p : spriteColours.Pixels)
+        if (p == TBgrPixel { 255, 255, 255 })
+            p = { 1, 2, 3 }; // hidden by alpha 0: must not show
+    WriteFile(art / "hero.png", PngRgba(20, 30, spriteColours.Pixels, alpha));
+    TRefImage tile { 40, 40, {} }, shownTile { 40, 40, {} };
+    std::vector<std::uint8_t> tileAlpha;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool hole = x % 9 == 4 && y % 7 == 3;
+            tile.Pixels.push_back({ std::uint8_t(3 * x), 100, std::uint8_t(5 * y) });
+            shownTile.Pixels.push_back(hole ? RefFormColour : tile.Pixels.back());
+            tileAlpha.push_back(hole ? 0 : 255);
+        }
+    WriteFile(art / "floor.png", PngRgba(40, 40, tile.Pixels, tileAlpha));
+
+    StartWith({ "../art/hero.png", (art / "floor.png").string() }, elsewhere);
+    const TXvfb::TGeometry at = MainWindow();
+    EXPECT_TRUE(WaitForSurface(at, Still(shownTile, shape), 3s));
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+}
+
+TEST_F(OwnFiles, ABadFileNamedOnTheCommandLineIsReportedByItsName)
+{
+    std::vector<std::uint8_t> broken = PngRgba(2, 2, std::vector<TBgrPixel>(4, { 1, 2, 3 }));
+    broken.resize(40);
+    WriteFile(Folder() / "broken.png", broken);
+    StartWith({ "broken.png" });
+    Window box = X->WaitForWindow(BoxTitle, 15s);
+    ASSERT_NE(box, 0u);
+    EXPECT_NE(BoxText(box).find("\nBitmap image is not valid.\n"), std::string::npos);
+    CloseBox(box);
+    program_.reset();
+    StartWith({ "no-such.png", "tile.bmp" });
+    box = X->WaitForWindow(BoxTitle, 15s);
+    ASSERT_NE(box, 0u);
+    EXPECT_NE(BoxText(box).find("\nCannot open file no-such.png.\n"), std::string::npos);
+}
+
+struct TCommandCase {
+    std::vector<std::string> Arguments;
+    int Status;
+    const char* Out;
+    const char* Err;
+};
+
+class CommandLine : public RealWindow, public testing::WithParamInterface<TCommandCase> {};
+
+TEST_P(CommandLine, PrintsAndEndsWithoutAWindow)
+{
+    StartWith(GetParam().Arguments);
+    EXPECT_EQ(program_->WaitForExit(15s), GetParam().Status);
+    EXPECT_NE(program_->Output().find(GetParam().Out), std::string::npos) << program_->Output();
+    const std::string err = program_->ErrorOutput();
+    EXPECT_NE(err.find(GetParam().Err), std::string::npos) << err;
+    if (GetParam().Status == 2) {
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    EXPECT_TRUE(X->WindowsTitled(MainTitle).empty());
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CommandLine,
+    testing::Values(TCommandCase { { "--help" }, 0, "Usage: Project1 [options] [SPRITE [TILE]]", "" },
+        TCommandCase { { "-h" }, 0, "PNG", "" }, TCommandCase { { "--version" }, 0, "Project1 1.0.0.0\n", "" },
+        TCommandCase { { "--bogus" }, 2, "", "Project1: Unknown option 'bogus'." },
+        TCommandCase { { "a.png", "b.png", "c.png" }, 2, "", "Project1: too many arguments" }),
+    [](const testing::TestParamInfo<TCommandCase>& Info) { return std::to_string(Info.index); });
+
+TEST_F(OwnFiles, ASpriteRenamedOverTheOldOneShowsWithinAQuarterSecond)
+{
+    Start();
+    const TXvfb::TGeometry at = MainWindow();
+    ClickSpell(at, Stone);
+    Pause(300ms);
+    // Pure red turns grey 85 under Stone; the sample sprite has none of it there.
+    const TBgrPixel grey { 85, 85, 85 };
+    ASSERT_NE(X->Screenshot(at.X + 110, at.Y + 110, 1, 1).Pixels[0], grey);
+    Save("player.bmp", Bmp24(20, 20, Block(20, 20, { 0, 0, 255 }).Pixels));
+    const auto saved = std::chrono::steady_clock::now();
+    while (X->Screenshot(at.X + 110, at.Y + 110, 1, 1).Pixels[0] != grey
+        && std::chrono::steady_clock::now() - saved < 3s)
+        Pause(5ms);
+    const auto shownAfter = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - saved);
+    EXPECT_LT(shownAfter.count(), 250) << "the new sprite showed after " << shownAfter.count() << " ms";
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+}
+
+TEST_F(OwnFiles, AHalfWrittenFileThenTheWholeOneGivesNoBox)
+{
+    Start();
+    const TXvfb::TGeometry at = MainWindow();
+    ClickSpell(at, Shield);
+    Pause(300ms); // the click's own reload is done
+    const TRefImage next = Block(24, 30, { 200, 40, 90 });
+    const std::vector<std::uint8_t> whole = Bmp24(24, 30, next.Pixels);
+    // Saved in place, the way a slow editor writes: first half, then the rest.
+    WriteFile(Folder() / "player.bmp", std::vector<std::uint8_t>(whole.begin(), whole.begin() + long(whole.size() / 2)));
+    Pause(800ms);
+    WriteFile(Folder() / "player.bmp", whole);
+    Pause(3s);
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty()) << "an error box for a file in the middle of a save";
+    EXPECT_EQ(FramesOver(at, 1500ms).size(), 3u) << "Shield does not run on the new sprite";
+    EXPECT_TRUE(program_->Running());
+}
+
+TEST_F(OwnFiles, AFileThatStaysDamagedGivesOneBoxAndTheAnimationGoesOn)
+{
+    Start();
+    const TXvfb::TGeometry at = MainWindow();
+    ClickSpell(at, Shield);
+    Pause(300ms);
+    Save("player.bmp", { 'B', 'M', 'n', 'o', 't', ' ', 'a', 'n', 'y', ' ', 'm', 'o', 'r', 'e' });
+    Pause(1500ms);
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty()) << "a box before the file had two seconds";
+    const Window box = X->WaitForWindow(BoxTitle, 10s);
+    ASSERT_NE(box, 0u) << "no error box";
+    EXPECT_NE(BoxText(box).find("\nBitmap image is not valid.\n"), std::string::npos);
+    Pause(3s);
+    EXPECT_EQ(X->WindowsTitled(BoxTitle).size(), 1u);
+    CloseBox(box);
+    Pause(300ms);
+    EXPECT_EQ(FramesOver(at, 1500ms).size(), 3u) << "Shield stopped with the last good sprite";
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+}
+
+TEST_F(OwnFiles, WithTheFileBackAClickRestartsTheAnimationAfterAFailedReload)
+{
+    Start();
+    const TXvfb::TGeometry at = MainWindow();
+    std::filesystem::rename(Folder() / "player.bmp", Folder() / "kept.bmp");
+    ClickSpell(at, Shield);
+    const Window box = X->WaitForWindow(BoxTitle, 10s);
+    ASSERT_NE(box, 0u);
+    EXPECT_NE(BoxText(box).find("\nCannot open file player.bmp.\n"), std::string::npos);
+    CloseBox(box);
+    Pause(3s); // the watcher has seen the file go, and stays quiet: it was reported
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty()) << "a second box for the same trouble";
+    EXPECT_EQ(FramesOver(at, 800ms).size(), 1u) << "the animation did not stop";
+
+    std::filesystem::copy_file(Folder() / "kept.bmp", Folder() / "player.bmp");
+    ClickSpell(at, Shield);
+    Pause(300ms);
+    EXPECT_EQ(FramesOver(at, 1500ms).size(), 3u) << "the animation did not start again";
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+}
+
+TEST_F(OwnFiles, AfterAFailedStartUpRestoringTheFilesAndClickingDrawsTheWindow)
+{
+    Start(false, false);
+    const Window box = X->WaitForWindow(BoxTitle, 15s);
+    ASSERT_NE(box, 0u);
+    CloseBox(box);
+    const TXvfb::TGeometry at = MainWindow();
+    std::filesystem::copy_file(Assets() / "tile.bmp", Folder() / "tile.bmp");
+    std::filesystem::copy_file(Assets() / "player.bmp", Folder() / "player.bmp");
+    ClickSpell(at, Stone);
+    const TRefImage tile = Load(Assets() / "tile.bmp"), sprite = Load(Assets() / "player.bmp");
+    const TRefImage grey = RefGrey(sprite, { 255, 255, 255 });
+    EXPECT_TRUE(WaitForSurface(at, RefWindow(tile, RefComposeFrame(sprite, tile, grey)), 5s));
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+}
+
+TEST_F(OwnFiles, ReloadsOfAnotherSizeLeaveNoRemainsOfTheOldFrame)
+{
+    Start();
+    const TXvfb::TGeometry at = MainWindow();
+    const TRefImage tile = Load(Assets() / "tile.bmp");
+    // Larger than the tile and reaching past the floor, to (300, 230); then
+    // smaller than the sample.
+    const TRefImage large = Block(200, 130, { 20, 200, 240 }), small = Block(9, 7, { 240, 20, 90 });
+    // Right of the floor, below the spell names: form colour, unless a frame is there.
+    auto pastTheFloor = [&] { return X->Screenshot(at.X + 270, at.Y + 180, 1, 1).Pixels[0]; };
+    EXPECT_EQ(pastTheFloor(), RefFormColour);
+    Save("player.bmp", Bmp24(large.Width, large.Height, large.Pixels));
+    EXPECT_TRUE(WaitForSurface(at, Still(tile, large), 3s));
+    EXPECT_EQ(pastTheFloor(), (TBgrPixel { 20, 200, 240 })) << "the larger frame is cut off";
+    Save("player.bmp", Bmp24(small.Width, small.Height, small.Pixels));
+    EXPECT_TRUE(WaitForSurface(at, Still(tile, small), 3s));
+    EXPECT_EQ(pastTheFloor(), RefFormColour) << "the old frame remains past the floor";
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+}
+
+} // namespace
