@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus: one small file per BMP variant the decoder reads,
-so that fuzzing starts from every code path. Run: python3 fuzz/make_corpus.py"""
+"""Writes the seed corpus: one small file per BMP and PNG variant the
+decoders read, so that fuzzing starts from every code path.
+Run: python3 fuzz/make_corpus.py"""
 import os
 import struct
+import zlib
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 
@@ -45,6 +47,66 @@ SEEDS = {
                     compression=1),
     "rle4.bmp": bmp(6, 2, 4, bytes([4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 2, 0x33, 0, 1]), PALETTE, compression=2),
 }
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+
+# Adam7: (first x, first y, step x, step y) of each pass.
+ADAM7 = ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2))
+
+
+def png(width, height, colour_type, depth, sample, extra=b"", interlaced=False):
+    """sample(x, y) gives the pixel's channel values at the file's depth."""
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+
+    def row(xs, y):
+        bits, out = 0, bytearray()
+        acc = 0
+        for x in xs:
+            for value in sample(x, y)[:channels]:
+                if depth == 16:
+                    out += struct.pack(">H", value)
+                elif depth == 8:
+                    out.append(value)
+                else:
+                    acc = acc << depth | value
+                    bits += depth
+                    if bits == 8:
+                        out.append(acc)
+                        acc, bits = 0, 0
+        if bits:
+            out.append(acc << (8 - bits))
+        return b"\0" + bytes(out)
+
+    raw = b""
+    passes = ADAM7 if interlaced else ((0, 0, 1, 1),)
+    for x0, y0, dx, dy in passes:
+        xs = range(x0, width, dx)
+        if not xs:
+            continue
+        for y in range(y0, height, dy):
+            raw += row(xs, y)
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, int(interlaced))
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + extra + png_chunk(b"IDAT", zlib.compress(raw))
+            + png_chunk(b"IEND", b""))
+
+
+PLTE = png_chunk(b"PLTE", bytes([255, 0, 0, 0, 0, 255, 0, 255, 0, 255, 255, 255]))
+SEEDS.update({
+    "palette-2bit.png": png(5, 3, 3, 2, lambda x, y: ((x + y) % 4,), PLTE),
+    "palette-8bit-trns.png": png(4, 3, 3, 8, lambda x, y: ((x * y) % 4,), PLTE + png_chunk(b"tRNS", bytes([0, 127, 128]))),
+    "grey-1bit.png": png(9, 2, 0, 1, lambda x, y: ((x ^ y) & 1,)),
+    "grey-16bit-trns.png": png(3, 3, 0, 16, lambda x, y: (x * 20000 + y,), png_chunk(b"tRNS", struct.pack(">H", 1))),
+    "grey-alpha-8bit.png": png(3, 2, 4, 8, lambda x, y: (x * 90, y * 200)),
+    "rgb-8bit.png": png(5, 3, 2, 8, lambda x, y: (x * 50, y * 80, 200)),
+    "rgb-16bit-text.png": png(3, 2, 2, 16, lambda x, y: (x * 30000, y * 60000, 65535),
+                              png_chunk(b"tEXt", b"Comment\0seed") + png_chunk(b"gAMA", struct.pack(">I", 45455))),
+    "rgba-8bit-interlaced.png": png(11, 9, 6, 8, lambda x, y: (x * 20, y * 25, 90, (x * y * 13) % 256),
+                                    interlaced=True),
+    "rgba-16bit.png": png(2, 2, 6, 16, lambda x, y: (x * 65535, 0, y * 65535, 32767 + x)),
+})
 
 
 def main():

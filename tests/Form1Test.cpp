@@ -1,6 +1,7 @@
 // The main window as the form definition gives it, the floor, the animated
 // frame, and start-up with missing or bad images.
 #include "Form1Fixture.h"
+#include "PngFile.h"
 #include "QtWait.h"
 
 #include <QGuiApplication>
@@ -257,5 +258,27 @@ INSTANTIATE_TEST_SUITE_P(Files, StartUp,
         TStartFailure { "bad tile", true, true, true, false, "Bitmap image is not valid" },
         TStartFailure { "neither", false, false, false, false, "Cannot open file player.bmp" }),
     [](const testing::TestParamInfo<TStartFailure>& Info) { return std::to_string(Info.index); });
+
+// A damaged PNG in place of either image: one box, and the window goes on.
+class DamagedPngAtStartUp : public Form1Fixture, public testing::WithParamInterface<std::tuple<TDamagedPng, const char*>> {};
+
+TEST_P(DamagedPngAtStartUp, ReportsOnceAndKeepsRunning)
+{
+    const auto& [png, damaged] = GetParam();
+    CopySampleImages();
+    WriteFile(damaged, png.Bytes);
+    Create();
+    EXPECT_EQ(Errors, std::vector<std::string> { "Bitmap image is not valid" }) << png.Name << " as " << damaged;
+    Form->Show();
+    RunEventsFor(300);
+    EXPECT_EQ(Errors.size(), 1u);
+    EXPECT_TRUE(Form->Timer1->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedPngAtStartUp,
+    testing::Combine(testing::ValuesIn(DamagedPngs()), testing::Values("player.bmp", "tile.bmp")),
+    [](const testing::TestParamInfo<std::tuple<TDamagedPng, const char*>>& Info) {
+        return std::get<0>(Info.param).Name + (std::string(std::get<1>(Info.param)) == "tile.bmp" ? "_tile" : "_sprite");
+    });
 
 } // namespace

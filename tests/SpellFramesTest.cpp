@@ -1,6 +1,7 @@
 // spell-frames renders what the window shows: its frames equal the form's
 // own ticks, with the same random sequence; its errors are one line, status 2.
 #include "Form1Fixture.h"
+#include "PngFile.h"
 #include "RunProgram.h"
 
 #include <QImage>
@@ -125,5 +126,49 @@ INSTANTIATE_TEST_SUITE_P(Table, SpellFramesErrors,
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--sprite", "big.bmp", "--ticks", "10000" },
             "too large; use --frames" }),
     [](const testing::TestParamInfo<TBadRun>& Info) { return std::to_string(Info.index); });
+
+// A damaged PNG, as the sprite or as the tile: one line and status 2.
+class SpellFramesDamagedPng : public SpellFrames, public testing::WithParamInterface<std::tuple<TDamagedPng, const char*>> {};
+
+TEST_P(SpellFramesDamagedPng, OneLineAndStatusTwo)
+{
+    const auto& [png, option] = GetParam();
+    CopySampleImages();
+    WriteFile("damaged.png", png.Bytes);
+    const TProgramResult run = Run({ "--spell", "Stone", option, "damaged.png", "--out", "x.png" });
+    EXPECT_EQ(run.ExitStatus, 2) << png.Name;
+    EXPECT_EQ(run.Err, "spell-frames: damaged.png: Bitmap image is not valid\n") << png.Name;
+    EXPECT_FALSE(std::filesystem::exists("x.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpellFramesDamagedPng,
+    testing::Combine(testing::ValuesIn(DamagedPngs()), testing::Values("--sprite", "--tile")),
+    [](const testing::TestParamInfo<std::tuple<TDamagedPng, const char*>>& Info) {
+        return std::get<0>(Info.param).Name + (std::string(std::get<1>(Info.param)) == "--tile" ? "_tile" : "_sprite");
+    });
+
+// The same picture as BMP and as PNG (with its background transparent
+// instead of white) gives the same frames.
+TEST_F(SpellFrames, APngAndABmpOfOnePictureGiveTheSameFrames)
+{
+    CopySampleImages();
+    const TRefImage sprite = LoadImage("player.bmp"), tile = LoadImage("tile.bmp");
+    std::vector<std::uint8_t> alpha;
+    TRefImage hidden = sprite;
+    for (TBgrPixel& p : hidden.Pixels) {
+        alpha.push_back(RefIsWhite(p) ? 0 : 255);
+        if (RefIsWhite(p))
+            p = { 12, 34, 56 }; // under alpha 0, never shown
+    }
+    WriteFile("player.png", PngRgba(sprite.Width, sprite.Height, hidden.Pixels, alpha));
+    WriteFile("tile.png", PngRgba(tile.Width, tile.Height, tile.Pixels));
+    for (const char* spell : { "Healing", "Strength", "Stone" }) {
+        ASSERT_EQ(Run({ "--spell", spell, "--ticks", "6", "--out", "bmp.png" }).ExitStatus, 0);
+        ASSERT_EQ(Run({ "--spell", spell, "--ticks", "6", "--sprite", "player.png", "--tile", "tile.png", "--out", "png.png" })
+                      .ExitStatus,
+            0);
+        EXPECT_EQ(FromPng("png.png"), FromPng("bmp.png")) << spell;
+    }
+}
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "PngFile.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,4 +141,36 @@ std::size_t FindPngChunk(const std::vector<std::uint8_t>& Png, const std::string
         at += 12 + length;
     }
     return std::string::npos;
+}
+
+namespace {
+
+void Put32(std::vector<std::uint8_t>& Png, std::size_t At, std::uint32_t Value)
+{
+    for (int i = 0; i < 4; ++i)
+        Png[At + std::size_t(i)] = std::uint8_t(Value >> (24 - 8 * i));
+}
+
+// The header with another size, and a right CRC.
+std::vector<std::uint8_t> Resized(std::vector<std::uint8_t> Png, std::uint32_t Width, std::uint32_t Height)
+{
+    const std::size_t at = FindPngChunk(Png, "IHDR");
+    Put32(Png, at + 8, Width);
+    Put32(Png, at + 12, Height);
+    Put32(Png, at + 8 + 13, std::uint32_t(::crc32(0, Png.data() + at + 4, 13 + 4)));
+    return Png;
+}
+
+} // namespace
+
+std::vector<TDamagedPng> DamagedPngs()
+{
+    std::vector<TBgrPixel> pixels;
+    for (int i = 0; i < 8 * 6; ++i)
+        pixels.push_back({ std::uint8_t(i * 5), 90, std::uint8_t(255 - i) });
+    const std::vector<std::uint8_t> good = PngRgba(8, 6, pixels);
+    std::vector<std::uint8_t> cut(good.begin(), good.end() - 20), badCrc = good;
+    badCrc[FindPngChunk(good, "IHDR") + 8 + 13] ^= 0x40;
+    return { { "truncated", cut }, { "bad_CRC", badCrc }, { "wrong_size", Resized(good, 8, 60) },
+        { "zero_size", Resized(good, 0, 6) } };
 }

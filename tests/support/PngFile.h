@@ -34,3 +34,12 @@ std::vector<std::uint8_t> PngRgba(int Width, int Height, const std::vector<TBgrP
 
 // Where chunk Type starts in a PNG (its length field), or npos.
 std::size_t FindPngChunk(const std::vector<std::uint8_t>& Png, const std::string& Type);
+
+// Damaged copies of a small good PNG, one of each kind a user meets: cut
+// short, a bad CRC, a header whose size disagrees with the data, and a size
+// of zero. Each is named for its damage.
+struct TDamagedPng {
+    std::string Name;
+    std::vector<std::uint8_t> Bytes;
+};
+std::vector<TDamagedPng> DamagedPngs();

@@ -1,6 +1,8 @@
 // Installing: the install tree and the .deb hold the programs, the desktop
 // entry, the icons and the metadata, which pass their validators; the .deb
-// installs and the menu entry's command starts the window.
+// installs, the menu entry's command starts the window, and opening a PNG
+// with it shows that sprite.
+#include "PngFile.h"
 #include "RealWindowFixture.h"
 #include "RunProgram.h"
 
@@ -54,7 +56,8 @@ TEST(Install, TreeHoldsEverythingAndPassesTheValidators)
     EXPECT_EQ(entry["Name"], "Kestrin Spell Effect Preview 1");
     EXPECT_EQ(entry["GenericName"], "Kestrin Spell Effects Demo 1");
     EXPECT_EQ(entry["Comment"], "Some spell effects that still need to be tweaked. Color shifting and partical effects.");
-    EXPECT_EQ(entry["Exec"], (prefix / "bin/Project1").string());
+    EXPECT_EQ(entry["Exec"], (prefix / "bin/Project1").string() + " %f");
+    EXPECT_EQ(entry["MimeType"], "image/bmp;image/png;");
     EXPECT_EQ(entry["Path"], (prefix / "share/kestrin-spell-preview").string());
     std::ifstream meta(metainfo);
     const std::string xml((std::istreambuf_iterator<char>(meta)), std::istreambuf_iterator<char>());
@@ -84,12 +87,31 @@ TEST_F(Package, DebInstallsAndTheMenuEntryStartsTheWindow)
     ASSERT_EQ(install.ExitStatus, 0) << install.Out << install.Err;
 
     auto entry = DesktopEntry(std::string("/usr/share/applications/") + AppId + ".desktop");
-    ASSERT_EQ(entry["Exec"], "/usr/bin/Project1");
-    program_ = std::make_unique<TProgram>(entry["Exec"], entry["Path"], X->Name());
+    ASSERT_EQ(entry["Exec"], "/usr/bin/Project1 %f");
+    const std::string command = "/usr/bin/Project1";
+    // From the menu: %f expands to nothing.
+    program_ = std::make_unique<TProgram>(command, entry["Path"], X->Name());
     EXPECT_NE(X->WaitForWindow(MainTitle, 15s), 0u) << "the menu entry did not open the window";
     Pause(500ms);
     EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty()) << "the installed program reported an error";
     EXPECT_TRUE(program_->Running());
+    program_.reset();
+
+    // Open With on a PNG sprite: %f is its absolute path, and the tile the sample's.
+    const std::vector<TBgrPixel> pixels(20 * 24, { 200, 30, 250 });
+    std::vector<std::uint8_t> alpha(pixels.size(), 255);
+    alpha[0] = 0;
+    const auto sprite = folder_.Path() / "my sprite.png";
+    WriteFile(sprite, PngRgba(20, 24, pixels, alpha));
+    program_ = std::make_unique<TProgram>(command, entry["Path"], X->Name(),
+        std::vector<std::pair<std::string, std::string>> {}, std::vector<std::string> { sprite.string() });
+    const Window window = X->WaitForWindow(MainTitle, 15s);
+    ASSERT_NE(window, 0u) << "Open With did not open the window";
+    Pause(500ms);
+    const TXvfb::TGeometry at = X->GeometryOf(window);
+    // Uniform inside, so the blur leaves it as it is.
+    EXPECT_EQ(X->Screenshot(at.X + 110, at.Y + 110, 1, 1).Pixels[0], (TBgrPixel { 200, 30, 250 }));
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty()) << "the installed program reported an error";
     program_.reset();
 }
 
