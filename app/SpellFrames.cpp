@@ -1,53 +1,20 @@
-// spell-frames: renders the spell preview's ticks into PNG files, without a
-// window or a display. See --help.
+// spell-frames: renders the spell preview's ticks into a PNG sheet, PNG
+// frames, an animated GIF or an animated WebP, without a window or a
+// display. See --help.
 #include "SpellFramesOptions.h"
-#include "SpellTick.h"
-
-#include <QImage>
-#include <QString>
+#include "SpellFramesRender.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <iostream>
-#include <memory>
 
 namespace {
-
-// The window's client area and its colour, as the form definition gives them.
-constexpr int ClientWidth = 343, ClientHeight = 263;
-constexpr TColor FormColour = clBtnFace;
-// A sheet larger than this many pixels is refused; --frames has no limit.
-constexpr long long MaxSheetPixels = 1LL << 28;
 
 [[noreturn]] void Fail(const std::string& Message)
 {
     std::cerr << "spell-frames: " << Message << "\n";
     std::exit(2);
-}
-
-// What the window shows in the frame's area: the part of the client area
-// under the frame buffer, clipped to the window.
-QImage FrameArea(const TBitmap& Client, int Width, int Height)
-{
-    QImage frame(Width, Height, QImage::Format_RGB888);
-    for (int y = 0; y < Height; ++y) {
-        const std::uint8_t* src = Client.ScanLine(FrameTop + y) + 3 * FrameLeft;
-        std::uint8_t* dst = frame.scanLine(y);
-        for (int x = 0; x < Width; ++x) {
-            dst[3 * x] = src[3 * x + 2];
-            dst[3 * x + 1] = src[3 * x + 1];
-            dst[3 * x + 2] = src[3 * x];
-        }
-    }
-    return frame;
-}
-
-void Save(const QImage& Image, const std::string& File)
-{
-    if (!Image.save(QString::fromStdString(File), "PNG"))
-        Fail("cannot write " + File);
 }
 
 // One line on standard error, rewritten in place, for renders that take a while.
@@ -67,10 +34,19 @@ public:
         std::fflush(stderr);
         visible_ = true;
     }
-    ~TProgress()
+    // Ends the line, so that what follows starts on a line of its own.
+    void Done()
     {
         if (visible_)
             std::fprintf(stderr, "\rspell-frames: tick %d of %d\n", total_, total_);
+        visible_ = false;
+    }
+    // Takes the line away, so that an error stands alone on its line.
+    void Clear()
+    {
+        if (visible_)
+            std::fprintf(stderr, "\r%*s\r", 48, "");
+        visible_ = false;
     }
 
 private:
@@ -78,16 +54,6 @@ private:
     bool visible_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), shown_ {};
 };
-
-void LoadOrFail(TBitmap& Bitmap, const std::string& File)
-{
-    try {
-        Bitmap.LoadFromFile(File);
-    } catch (const std::exception& error) {
-        const std::string message = error.what();
-        Fail(message.rfind("Cannot open file", 0) == 0 ? message : File + ": " + message);
-    }
-}
 
 } // namespace
 
@@ -102,59 +68,20 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // As the window starts: sprite and frame buffer from the sprite file,
-    // white transparent; the tile opaque; the floor drawn once.
-    TBitmap sprite, tile, frameBuffer, client;
-    tile.SetMatte(FormColour); // a transparent pixel of a tile shows the form
-    LoadOrFail(sprite, options->Sprite);
-    LoadOrFail(tile, options->Tile);
-    LoadOrFail(frameBuffer, options->Sprite);
-    for (TBitmap* keyed : { &sprite, &frameBuffer }) {
-        keyed->SetTransparentColor(clWhite);
-        keyed->SetTransparent(true);
-    }
-    client.SetSize(ClientWidth, ClientHeight, FormColour);
-    DrawFloor(*client.Canvas(), tile);
-
-    const int frameWidth = std::min(frameBuffer.Width(), ClientWidth - FrameLeft);
-    const int frameHeight = std::min(frameBuffer.Height(), ClientHeight - FrameTop);
-    const int columns = options->Columns;
-    const int rows = (options->Ticks + columns - 1) / columns;
-    QImage sheet;
-    if (!options->SheetFile.empty()) {
-        if (1LL * columns * frameWidth * rows * frameHeight > MaxSheetPixels)
-            Fail("the sheet would be too large; use --frames DIR");
-        sheet = QImage(columns * frameWidth, rows * frameHeight, QImage::Format_RGB888);
-        sheet.fill(Qt::white);
-    } else {
-        std::error_code failed;
-        std::filesystem::create_directories(options->FramesFolder, failed);
-        if (failed)
-            Fail("cannot make folder " + options->FramesFolder + ": " + failed.message());
-    }
-
-    // The selection takes effect at the first tick, which reloads the sprite.
-    PixelArray spriteRows;
     TProgress progress(options->Ticks);
-    for (int tick = 1; tick <= options->Ticks; ++tick) {
-        if (tick == 1)
-            ReloadSprite(sprite, spriteRows, options->Sprite);
-        ApplySpell(sprite, spriteRows, options->Spell);
-        ComposeAndDrawFrame(frameBuffer, tile, sprite, *client.Canvas());
-        const QImage frame = FrameArea(client, frameWidth, frameHeight);
-        if (!sheet.isNull()) {
-            const int cell = tick - 1;
-            const int left = cell % columns * frameWidth, top = cell / columns * frameHeight;
-            for (int y = 0; y < frameHeight; ++y)
-                std::copy_n(frame.constScanLine(y), 3 * frameWidth, sheet.scanLine(top + y) + 3 * left);
-        } else {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame-%04d.png", tick);
-            Save(frame, (std::filesystem::path(options->FramesFolder) / name).string());
-        }
-        progress.Tick(tick);
+    std::string note;
+    try {
+        TSpellRenderer renderer(*options);
+        const auto sink = MakeSinkFor(*options, renderer.FrameWidth(), renderer.FrameHeight());
+        renderer.Render(*sink, [&](int Done) { progress.Tick(Done); });
+        sink->Finish();
+        note = sink->Note();
+    } catch (const std::exception& failure) {
+        progress.Clear();
+        Fail(failure.what());
     }
-    if (!sheet.isNull())
-        Save(sheet, options->SheetFile);
+    progress.Done();
+    if (!note.empty())
+        std::cerr << "spell-frames: " << note << "\n";
     return 0;
 }

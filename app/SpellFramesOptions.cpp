@@ -1,7 +1,11 @@
 #include "SpellFramesOptions.h"
 
 #include "CommandLine.h"
+#include "FrameSink.h"
+#include "SpellEffects.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace {
@@ -10,54 +14,70 @@ const char* const Description = R"(Renders the spell preview's animation without
 from a fresh start, with the same random sequence as the window program,
 and writes what the window shows in the sprite frame's area at each tick
 (the blurred frame drawn over the floor, white left out). It needs --spell
-and one of --out and --frames.)";
+and one of --out and --frames.
 
-const char* const Epilogue = R"(Example:
+Outputs, told by the extension of --out (in any case):
+  NAME.png   one sprite sheet, the frames in tick order, left to right and
+             top to bottom
+  NAME.gif   an animated GIF looping forever, frames of 80 and 70 ms in
+             turn (GIF counts hundredths); a frame of more than 256 colours
+             is reduced to 256, and a line on standard error says so
+  NAME.webp  an animated WebP looping forever, lossless, 75 ms a frame
+--frames DIR writes one PNG per tick instead.)";
+
+const char* const Epilogue = R"(Examples:
   spell-frames --sprite player.bmp --tile tile.bmp --spell Stone --ticks 24 --out stone.png
+  spell-frames --spell "holy fire" --ticks 40 --scale 4 --out holy-fire.gif
 
-Errors (bad options, unknown spells, unreadable images) print one line and
-exit with status 2.
+Errors (bad options, unknown spells, unreadable images, outputs that cannot
+be written) print one line and exit with status 2, leaving no file behind.
 )";
 
-const QCommandLineOption Spell("spell", "Shield, Holy Fire (or HolyFire), Stone, Strength, Healing.", "NAME");
+const QCommandLineOption Spell("spell", "Shield, Holy Fire (or HolyFire), Stone, Strength, Healing, in any case.",
+    "NAME");
 const QCommandLineOption Ticks("ticks", "How many ticks to render, 1 to 10000 (default 12).", "N");
-const QCommandLineOption SpriteOption("sprite", "The sprite, a BMP or PNG; white or transparent is background "
-                                                "(default player.bmp).",
-    "FILE");
+const QCommandLineOption SpriteOption("sprite",
+    "The sprite, a BMP or PNG; white or transparent is background (default player.bmp).", "FILE");
 const QCommandLineOption TileOption("tile", "The floor tile, a BMP or PNG (default tile.bmp).", "FILE");
-const QCommandLineOption Out("out", "Write one PNG sprite sheet, the frames in tick order, left to right and top to "
-                                    "bottom.",
-    "FILE");
-const QCommandLineOption Columns("columns", "Frames per row of the sheet (default: up to 8).", "N");
+const QCommandLineOption Out("out", "Write a sheet (.png) or an animation (.gif, .webp).", "FILE");
+const QCommandLineOption Columns("columns", "Frames per row of the sheet (default: up to 8; at most --ticks).", "N");
 const QCommandLineOption Frames("frames", "Write one PNG per tick instead: DIR/frame-0001.png, ...", "DIR");
+const QCommandLineOption Scale("scale", "Enlarge every output N times, each pixel an N x N block, 1 to 16 (default 1).",
+    "N");
 
 class TSpellFramesCommandLine : public TCommandLine {
 public:
     TSpellFramesCommandLine()
         : TCommandLine("spell-frames", Description, 0, Epilogue)
     {
-        AddOptions({ Spell, Ticks, SpriteOption, TileOption, Out, Columns, Frames });
+        AddOptions({ Spell, Ticks, SpriteOption, TileOption, Out, Columns, Frames, Scale });
     }
 };
 
-std::optional<int> PositiveNumber(const std::string& Text, int Max)
+std::optional<int> NumberIn(const std::string& Text, int Min, int Max)
 {
     int value = 0;
     const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
-    if (error != std::errc() || end != Text.data() + Text.size() || value < 1 || value > Max)
+    if (error != std::errc() || end != Text.data() + Text.size() || value < Min || value > Max)
         return std::nullopt;
     return value;
+}
+
+std::string Lowered(std::string_view Text)
+{
+    std::string lowered(Text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lowered;
 }
 
 } // namespace
 
 std::optional<std::string> SpellNameFor(const std::string& Typed)
 {
-    for (const char* name : { "Shield", "HolyFire", "Stone", "Strength", "Healing" })
-        if (Typed == name)
-            return std::string(name);
-    if (Typed == "Holy Fire")
-        return std::string("HolyFire");
+    const std::string typed = Lowered(Typed);
+    for (const TSpell& spell : SpellList)
+        if (typed == Lowered(spell.Name) || typed == Lowered(spell.Caption))
+            return std::string(spell.Name);
     return std::nullopt;
 }
 
@@ -82,16 +102,23 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
 
     const QCommandLineParser& parser = commandLine.Parser();
     auto value = [&](const QCommandLineOption& Option) { return parser.value(Option).toStdString(); };
-    for (const QCommandLineOption* number : { &Ticks, &Columns }) {
-        if (!parser.isSet(*number))
+    struct TNumber {
+        const QCommandLineOption& Option;
+        int& Into;
+        int Max;
+    };
+    for (const TNumber& number :
+        { TNumber { Ticks, options.Ticks, MaxTicks }, TNumber { Columns, options.Columns, MaxTicks },
+            TNumber { Scale, options.Scale, MaxScale } }) {
+        if (!parser.isSet(number.Option))
             continue;
-        const auto parsed = PositiveNumber(value(*number), MaxTicks);
+        const auto parsed = NumberIn(value(number.Option), 1, number.Max);
         if (!parsed) {
-            Error = "--" + number->names().first().toStdString() + " takes a whole number from 1 to "
-                + std::to_string(MaxTicks);
+            Error = "--" + number.Option.names().first().toStdString() + " takes a whole number from 1 to "
+                + std::to_string(number.Max);
             return std::nullopt;
         }
-        (number == &Ticks ? options.Ticks : options.Columns) = *parsed;
+        number.Into = *parsed;
     }
     if (!parser.isSet(Spell)) {
         Error = "--spell is missing (see --help)";
@@ -107,13 +134,17 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
         options.Sprite = value(SpriteOption);
     if (parser.isSet(TileOption))
         options.Tile = value(TileOption);
-    options.SheetFile = value(Out);
-    options.FramesFolder = value(Frames);
     if (parser.isSet(Out) == parser.isSet(Frames)) {
         Error = "give one of --out FILE and --frames DIR";
         return std::nullopt;
     }
-    if (options.Columns == 0)
-        options.Columns = std::min(options.Ticks, 8);
+    options.OutFile = value(Out);
+    options.FramesFolder = value(Frames);
+    if (parser.isSet(Out) && !OutputFormatOf(options.OutFile)) {
+        Error = "--out " + options.OutFile + ": the name must end in .png (a sheet), .gif or .webp (an animation)";
+        return std::nullopt;
+    }
+    // More columns than frames would only add white.
+    options.Columns = std::min(options.Columns == 0 ? 8 : options.Columns, options.Ticks);
     return options;
 }

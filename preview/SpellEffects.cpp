@@ -2,23 +2,7 @@
 
 #include "Random.h"
 
-#include <array>
-#include <string_view>
-
 namespace {
-
-struct TNamedSpell {
-    std::string_view Name;
-    TSpellEffect Effect;
-};
-
-constexpr std::array<TNamedSpell, 5> Spells { {
-    { "Healing", { true, true, TWholeImageEffect::None } },
-    { "Shield", { true, false, TWholeImageEffect::None } },
-    { "HolyFire", { false, true, TWholeImageEffect::None } },
-    { "Strength", { false, false, TWholeImageEffect::Invert } },
-    { "Stone", { false, false, TWholeImageEffect::Grayscale } },
-} };
 
 bool IsWhite(const std::uint8_t* Pixel) { return Pixel[0] == 255 && Pixel[1] == 255 && Pixel[2] == 255; }
 
@@ -26,7 +10,7 @@ bool IsWhite(const std::uint8_t* Pixel) { return Pixel[0] == 255 && Pixel[1] == 
 
 TSpellEffect SpellEffectOf(const std::string& Name)
 {
-    for (const TNamedSpell& spell : Spells)
+    for (const TSpell& spell : SpellList)
         if (spell.Name == Name)
             return spell.Effect;
     return {};

@@ -4,7 +4,9 @@
 #include "GraphicFX.h"
 #include "TBitmap.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 
 enum class TWholeImageEffect { None, Invert, Grayscale };
 
@@ -13,6 +15,24 @@ struct TSpellEffect {
     bool Fire = false;
     TWholeImageEffect WholeImage = TWholeImageEffect::None;
 };
+
+// A spell as the program knows it: the caption its name shows in the window,
+// the name the selection holds, and what it does.
+struct TSpell {
+    std::string_view Caption;
+    std::string_view Name;
+    TSpellEffect Effect;
+};
+
+// Every spell, in the order the window lists them. Whatever names, lists or
+// selects spells reads this table.
+inline constexpr std::array<TSpell, 5> SpellList { {
+    { "Shield", "Shield", { true, false, TWholeImageEffect::None } },
+    { "Holy Fire", "HolyFire", { false, true, TWholeImageEffect::None } },
+    { "Stone", "Stone", { false, false, TWholeImageEffect::Grayscale } },
+    { "Strength", "Strength", { false, false, TWholeImageEffect::Invert } },
+    { "Healing", "Healing", { true, true, TWholeImageEffect::None } },
+} };
 
 // The effect of the spell with this exact name ("Healing", "Shield",
 // "HolyFire", "Strength", "Stone"); any other name does nothing.

@@ -3,6 +3,7 @@
 
 summary <filter> <w>x<h> ours_ms=.. limit_ms=.. opencv_ms=.. vs_limit=ours/limit vs_opencv=opencv/ours
 summary tick <spell> <w>x<h> ms=.. budget_share=ms/75
+summary export <file> scale=<n> ticks=600 ms=.. bytes=.. under_5s=yes|no
 
 and after them, for the filters' AVX2 kernels (what a CPU without AVX-512 runs):
 
@@ -22,18 +23,18 @@ def milliseconds(entry):
     return entry["real_time"] * scale
 
 
-def load(path):
+def load(path, keep=None):
     with open(path) as source:
         results = {}
         for entry in json.load(source)["benchmarks"]:
             if entry.get("run_type", "iteration") != "iteration":
                 continue
-            name = entry["name"].split("/min_time")[0]
-            results[name] = milliseconds(entry)
+            name = entry["name"].split("/min_time")[0].split("/iterations")[0]
+            results[name] = entry if keep else milliseconds(entry)
         return results
 
 
-def main(filters_path, tick_path):
+def main(filters_path, tick_path, export_path=None):
     filters, ticks = load(filters_path), load(tick_path)
     for side in (512, 4096):
         limit = filters[f"BM_LimitComplement/{side}"]
@@ -44,6 +45,12 @@ def main(filters_path, tick_path):
     for key, ms in ticks.items():
         _, spell, side = key.split("/")
         print(f"summary tick {spell} {side}x{side} ms={ms:.3f} budget_share={ms / TICK_MS:.4f}")
+    if export_path:
+        for key, entry in load(export_path, keep=True).items():
+            _, out, scale = key.split("/")
+            ms = milliseconds(entry)
+            print(f"summary export {out} scale={scale} ticks=600 ms={ms:.0f} bytes={entry.get('bytes', 0):.0f} "
+                  f"under_5s={'yes' if ms < 5000 else 'no'}")
     # Not part of the summary: the same filters with the kernels of a CPU
     # that has AVX2 but not AVX-512.
     for side in (512, 4096):
@@ -55,4 +62,4 @@ def main(filters_path, tick_path):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:3])
+    main(*sys.argv[1:4])

@@ -114,7 +114,6 @@ TEST_P(SpellFramesErrors, OneLineAndStatusTwo)
 INSTANTIATE_TEST_SUITE_P(Table, SpellFramesErrors,
     testing::Values(TBadRun { {}, "--spell is missing" }, TBadRun { { "--bogus" }, "Unknown option 'bogus'" },
         TBadRun { { "--spell", "Fireball", "--out", "x.png" }, "unknown spell \"Fireball\"" },
-        TBadRun { { "--spell", "holy fire", "--out", "x.png" }, "unknown spell" },
         TBadRun { { "--spell", "Stone" }, "give one of --out FILE and --frames DIR" },
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--frames", "d" }, "give one of" },
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--ticks", "0" }, "--ticks takes a whole number" },

@@ -1,6 +1,8 @@
 #include "RunProgram.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +18,7 @@ std::string ReadAll(const std::filesystem::path& File)
 } // namespace
 
 TProgramResult RunProgram(const std::filesystem::path& Executable, const std::vector<std::string>& Arguments,
-    const std::filesystem::path& Folder)
+    const std::filesystem::path& Folder, const TProgramLimits& Limits)
 {
     const auto out = Folder / ".stdout", err = Folder / ".stderr";
     const pid_t pid = ::fork();
@@ -28,6 +30,15 @@ TProgramResult RunProgram(const std::filesystem::path& Executable, const std::ve
         ::dup2(outFd, STDOUT_FILENO);
         ::dup2(errFd, STDERR_FILENO);
         ::unsetenv("DISPLAY"); // it must not need one
+        if (Limits.AddressSpaceBytes) {
+            const rlimit limit { Limits.AddressSpaceBytes, Limits.AddressSpaceBytes };
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        if (Limits.FileSizeBytes) {
+            const rlimit limit { Limits.FileSizeBytes, Limits.FileSizeBytes };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN); // a write past it fails instead of ending the program
+        }
         std::vector<char*> argv { const_cast<char*>(Executable.c_str()) };
         for (const std::string& argument : Arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));

@@ -1,5 +1,6 @@
 #pragma once
 // Runs a program to its end with its output captured, for command-line tests.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,5 +10,12 @@ struct TProgramResult {
     std::string Out, Err;
 };
 
+// Limits the program runs under, 0 for none: its address space, and the
+// size of any file it writes (a larger write fails with EFBIG).
+struct TProgramLimits {
+    std::uint64_t AddressSpaceBytes = 0;
+    std::uint64_t FileSizeBytes = 0;
+};
+
 TProgramResult RunProgram(const std::filesystem::path& Executable, const std::vector<std::string>& Arguments,
-    const std::filesystem::path& Folder);
+    const std::filesystem::path& Folder, const TProgramLimits& Limits = {});

@@ -1,0 +1,107 @@
+#include "SpellFramesRender.h"
+
+#include "SpellTick.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+// The window's client area and its colour, as the form definition gives them.
+constexpr int ClientWidth = 343, ClientHeight = 263;
+constexpr TColor FormColour = clBtnFace;
+
+void Load(TBitmap& Bitmap, const std::string& File)
+{
+    try {
+        Bitmap.LoadFromFile(File);
+    } catch (const std::exception& error) {
+        const std::string message = error.what();
+        throw ERenderFailed(message.rfind("Cannot open file", 0) == 0 ? message : File + ": " + message);
+    }
+}
+
+bool SamePixels(const TBitmap& A, const TBitmap& B)
+{
+    if (A.Width() != B.Width() || A.Height() != B.Height())
+        return false;
+    for (int y = 0; y < A.Height(); ++y)
+        if (std::memcmp(A.ScanLine(y), B.ScanLine(y), std::size_t(A.Width()) * 3) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TSpellRenderer::TSpellRenderer(const TSpellFramesOptions& Options)
+    : options_(Options)
+{
+    // As the window starts: sprite and frame buffer from the sprite file,
+    // white transparent; the tile opaque; the floor drawn once.
+    tile_.SetMatte(FormColour); // a transparent pixel of a tile shows the form
+    Load(sprite_, Options.Sprite);
+    Load(tile_, Options.Tile);
+    Load(frameBuffer_, Options.Sprite);
+    firstSprite_.Assign(sprite_);
+    if (!SamePixels(frameBuffer_, firstSprite_))
+        throw ERenderFailed(Options.Sprite + " changed while it was being read");
+    for (TBitmap* keyed : { &sprite_, &frameBuffer_ }) {
+        keyed->SetTransparentColor(clWhite);
+        keyed->SetTransparent(true);
+    }
+    client_.SetSize(ClientWidth, ClientHeight, FormColour);
+    DrawFloor(*client_.Canvas(), tile_);
+    frameWidth_ = std::min(frameBuffer_.Width(), ClientWidth - FrameLeft);
+    frameHeight_ = std::min(frameBuffer_.Height(), ClientHeight - FrameTop);
+}
+
+void TSpellRenderer::Render(TFrameSink& Sink, const std::function<void(int)>& Progress)
+{
+    // The selection takes effect at the first tick, which reloads the sprite.
+    PixelArray spriteRows;
+    for (int tick = 1; tick <= options_.Ticks; ++tick) {
+        if (tick == 1) {
+            Load(sprite_, options_.Sprite);
+            if (!SamePixels(sprite_, firstSprite_))
+                throw ERenderFailed(options_.Sprite + " changed while it was being read");
+            FillPixelArray(spriteRows, sprite_);
+        }
+        ApplySpell(sprite_, spriteRows, options_.Spell);
+        ComposeAndDrawFrame(frameBuffer_, tile_, sprite_, *client_.Canvas());
+        Sink.Add(Enlarged(FrameArea(), options_.Scale));
+        if (Progress)
+            Progress(tick);
+    }
+}
+
+TRgbFrame TSpellRenderer::FrameArea() const
+{
+    TRgbFrame frame { frameWidth_, frameHeight_, std::vector<std::uint8_t>(std::size_t(frameWidth_) * frameHeight_ * 3) };
+    for (int y = 0; y < frameHeight_; ++y) {
+        const std::uint8_t* src = client_.ScanLine(FrameTop + y) + 3 * FrameLeft;
+        std::uint8_t* dst = frame.Rgb.data() + std::size_t(y) * frameWidth_ * 3;
+        for (int x = 0; x < frameWidth_; ++x) {
+            dst[3 * x] = src[3 * x + 2];
+            dst[3 * x + 1] = src[3 * x + 1];
+            dst[3 * x + 2] = src[3 * x];
+        }
+    }
+    return frame;
+}
+
+std::unique_ptr<TFrameSink> MakeSinkFor(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight)
+{
+    if (!Options.FramesFolder.empty())
+        return MakeFramesFolderSink(Options.FramesFolder);
+    switch (OutputFormatOf(Options.OutFile).value_or(TOutputFormat::PngSheet)) {
+    case TOutputFormat::Gif:
+        return MakeGifSink(Options.OutFile);
+    case TOutputFormat::Webp:
+        return MakeWebpSink(Options.OutFile);
+    case TOutputFormat::PngSheet:
+        break;
+    }
+    return MakeSheetSink(Options.OutFile, Options.Columns, Options.Ticks, FrameWidth * Options.Scale,
+        FrameHeight * Options.Scale);
+}

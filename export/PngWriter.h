@@ -1,0 +1,8 @@
+#pragma once
+// Writes a frame as an 8-bit RGB PNG file, through libpng. Throws
+// EExportFailed on any failure, with nothing printed.
+#include "RgbFrame.h"
+
+#include <filesystem>
+
+void WritePng(const TRgbFrame& Frame, const std::filesystem::path& File);
