@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     ReadCommandLine(argc, argv);
     TApplication application(argc, argv);
     Application->Initialize();
+    Application->SetDesktopId("net.kestrin.SpellEffectPreview");
     Application->CreateForm(Form1);
     return Application->Run();
 }

@@ -1,5 +1,7 @@
 #include "TApplication.h"
 
+#include "TTitleBar.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -23,6 +25,7 @@ public:
     TErrorBox(const QString& Title, const QString& Text, QWidget* Parent)
         : QMessageBox(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent)
     {
+        GiveOwnTitleBar(this);
     }
 
 protected:
@@ -64,6 +67,14 @@ TApplication::~TApplication()
 
 void TApplication::Initialize() { QApplication::setQuitOnLastWindowClosed(true); }
 
+void TApplication::SetDesktopId(const std::string& Id)
+{
+    QGuiApplication::setDesktopFileName(QString::fromStdString(Id));
+    // Qt takes the X11 class from the application's name. The error box's
+    // caption comes from the executable's name and stays as it is.
+    QCoreApplication::setApplicationName(QString::fromStdString(Id));
+}
+
 int TApplication::Run()
 {
     if (!mainForm_)
@@ -103,7 +114,9 @@ bool TApplication::ReportedSince(int Count, const std::string& Message) const
 
 void TApplication::ShowException(const std::string& Message)
 {
-    QWidget* parent = mainForm_ ? mainForm_->Window() : nullptr;
+    // The box belongs to the main window once that is up: it stays above it,
+    // and the desktop shows the two together.
+    QWidget* parent = mainForm_ && mainForm_->TopLevel()->isVisible() ? mainForm_->TopLevel() : nullptr;
     TErrorBox box(QString::fromStdString(title_), QString::fromStdString(ErrorBoxText(Message)), parent);
     box.exec();
 }

@@ -22,6 +22,11 @@ public:
     ~TApplication() override;
 
     void Initialize();
+    // Ties the program's windows to its desktop entry Id ("org.example.App",
+    // the entry's file name without ".desktop"): the Wayland app id and the
+    // X11 window class become Id, so that the desktop shows the entry's
+    // name and icon for them. Call before creating forms.
+    void SetDesktopId(const std::string& Id);
     // Creates a form of class T into Reference and runs its OnCreate. The
     // first form created is the main form.
     template <class T>

@@ -2,20 +2,60 @@
 
 #include "TApplication.h"
 #include "TCanvas.h"
+#include "TTitleBar.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
-class TFormWindow : public QWidget {
+#include <utility>
+
+namespace {
+
+// The form library's key code for a Qt key, or 0 for keys no handler knows.
+unsigned short VirtualKeyOf(int Key)
+{
+    switch (Key) {
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_End:
+        return VK_END;
+    default:
+        break;
+    }
+    if ((Key >= Qt::Key_0 && Key <= Qt::Key_9) || (Key >= Qt::Key_A && Key <= Qt::Key_Z))
+        return static_cast<unsigned short>(Key); // the same codes as the characters
+    return 0;
+}
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers)
+{
+    return (Modifiers & Qt::ShiftModifier ? ssShift : 0u) | (Modifiers & Qt::AltModifier ? ssAlt : 0u)
+        | (Modifiers & Qt::ControlModifier ? ssCtrl : 0u);
+}
+
+} // namespace
+
+// The client area: shows the form's surface, holds its controls.
+class TFormClient : public QWidget {
 public:
-    explicit TFormWindow(TForm& Form)
-        : form_(Form)
+    TFormClient(TForm& Form, QWidget* Parent)
+        : QWidget(Parent)
+        , form_(Form)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
@@ -32,6 +72,34 @@ protected:
         painter.drawImage(0, 0, image);
     }
 
+private:
+    TForm& form_;
+};
+
+// The top-level window: the client area, under the form's own title bar
+// where the desktop draws none.
+class TFormWindow : public QWidget {
+public:
+    explicit TFormWindow(TForm& Form)
+        : form_(Form)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+        drawsTitleBar_ = GiveOwnTitleBar(this) != nullptr;
+    }
+
+    // The window's size around a client area of this size.
+    QSize SizeFor(const QSize& Client) const
+    {
+        const QMargins around = contentsMargins();
+        return Client + QSize(around.left() + around.right(), around.top() + around.bottom());
+    }
+    QPoint ClientOffset() const { return contentsRect().topLeft(); }
+    bool DrawsTitleBar() const { return drawsTitleBar_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+
     void showEvent(QShowEvent*) override { QueuePaintHandler(); }
 
     void changeEvent(QEvent* Event) override
@@ -44,6 +112,17 @@ protected:
         QWidget::changeEvent(Event);
     }
 
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        unsigned short key = VirtualKeyOf(Event->key());
+        if (key == 0 || !form_.OnKeyDown) {
+            QWidget::keyPressEvent(Event);
+            return;
+        }
+        const TShiftState shift = ShiftStateOf(Event->modifiers());
+        DispatchEvent([&](TObject* Sender) { form_.OnKeyDown(Sender, key, shift); }, &form_);
+    }
+
 private:
     // The handler runs as its own event once the window is up, so that its
     // drawing (and any error box it raises) happens outside Qt's show.
@@ -53,10 +132,12 @@ private:
     }
 
     TForm& form_;
+    bool drawsTitleBar_ = false;
 };
 
 TForm::TForm()
     : window_(std::make_unique<TFormWindow>(*this))
+    , client_(new TFormClient(*this, window_.get()))
 {
     SetClientSize(320, 240);
 }
@@ -73,12 +154,14 @@ void TForm::SetCaption(const std::string& Caption) { window_->setWindowTitle(QSt
 
 void TForm::SetBorderStyle(TFormBorderStyle Style)
 {
+    const QSize size = window_->SizeFor(QSize(ClientWidth(), ClientHeight()));
     if (Style == TFormBorderStyle::bsDialog) {
         window_->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-        window_->setFixedSize(ClientWidth(), ClientHeight());
+            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint
+            | (window_->DrawsTitleBar() ? Qt::FramelessWindowHint : Qt::WindowFlags()));
+        window_->setFixedSize(size);
     } else {
-        window_->setWindowFlags(Qt::Window);
+        window_->setWindowFlags(Qt::Window | (window_->DrawsTitleBar() ? Qt::FramelessWindowHint : Qt::WindowFlags()));
         window_->setMinimumSize(0, 0);
         window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
@@ -87,17 +170,19 @@ void TForm::SetBorderStyle(TFormBorderStyle Style)
 void TForm::SetClientSize(int Width, int Height)
 {
     surface_.SetSize(Width, Height, color_);
+    client_->setGeometry(QRect(window_->ClientOffset(), QSize(Width, Height)));
+    const QSize size = window_->SizeFor(QSize(Width, Height));
     if (window_->minimumSize() == window_->maximumSize())
-        window_->setFixedSize(Width, Height);
+        window_->setFixedSize(size);
     else
-        window_->resize(Width, Height);
+        window_->resize(size);
 }
 
 void TForm::SetColor(TColor Color)
 {
     color_ = Color;
     surface_.SetSize(surface_.Width(), surface_.Height(), Color);
-    window_->update();
+    client_->update();
 }
 
 void TForm::SetIcon(const std::vector<std::string>& ImageFiles)
@@ -113,8 +198,8 @@ TCanvas* TForm::Canvas()
     TCanvas* canvas = surface_.Canvas();
     if (!canvas->OnChange) {
         canvas->OnChange = [this](const TRect& Area) {
-            if (window_->isVisible())
-                window_->repaint(Area.Left, Area.Top, Area.Width, Area.Height);
+            if (client_->isVisible())
+                client_->repaint(Area.Left, Area.Top, Area.Width, Area.Height);
         };
     }
     return canvas;
@@ -129,8 +214,10 @@ void TForm::Show()
             // The client area is centred; a window manager's frame, unknown
             // before the window is mapped, spreads evenly around it.
             const QRect area = screen->availableGeometry();
-            window_->setGeometry(area.x() + (area.width() - ClientWidth()) / 2,
-                area.y() + (area.height() - ClientHeight()) / 2, ClientWidth(), ClientHeight());
+            const QSize size = window_->size();
+            window_->setGeometry(area.x() + (area.width() - ClientWidth()) / 2 - window_->ClientOffset().x(),
+                area.y() + (area.height() - ClientHeight()) / 2 - window_->ClientOffset().y(), size.width(),
+                size.height());
         }
     }
     window_->show();
@@ -142,4 +229,6 @@ void TForm::Close() { window_->close(); }
 
 void TForm::InsertComponent(TObject* Component) { components_.emplace_back(Component); }
 
-QWidget* TForm::Window() const { return window_.get(); }
+QWidget* TForm::Window() const { return client_; }
+
+QWidget* TForm::TopLevel() const { return window_.get(); }

@@ -4,10 +4,17 @@
 // Canvas() draws onto that surface and shows the changed area at once, with
 // no paint event. OnPaint runs when the window is shown (first show, or a
 // show after a hide or a minimise), not when the surface is merely redrawn.
-// The form owns its components (labels, timers) and deletes them with itself.
+// OnKeyDown hears the keys pressed while the window is active. The form owns
+// its components (labels, timers) and deletes them with itself.
+//
+// A dialog-style form is fixed in size. Where the desktop leaves the title
+// bar to the program (Qt's own decorations under Wayland, which offer to
+// maximise any window), the form draws its own: caption, icon, minimise and
+// close, around the same client area.
 #include "TBitmap.h"
 #include "TColor.h"
 #include "TFont.h"
+#include "TKeys.h"
 #include "TObject.h"
 
 #include <memory>
@@ -16,6 +23,7 @@
 
 class QWidget;
 class TCanvas;
+class TFormClient;
 class TFormWindow;
 
 enum class TFormBorderStyle { bsSizeable, bsDialog };
@@ -47,6 +55,7 @@ public:
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnPaint;
+    TKeyEvent OnKeyDown;
 
     // Runs OnCreate, reporting an exception as any handler's.
     void DoCreate();
@@ -55,12 +64,17 @@ public:
     void Close();
 
     void InsertComponent(TObject* Component);
-    // The Qt window, for the controls placed on it and for tests.
+    // The client area, where the controls are placed.
     QWidget* Window() const;
+    // The top-level window: the client area, or its frame where the form
+    // draws its own title bar.
+    QWidget* TopLevel() const;
 
 private:
+    friend class TFormClient;
     std::vector<std::unique_ptr<TObject>> components_;
     std::unique_ptr<TFormWindow> window_;
+    TFormClient* client_ = nullptr; // owned by window_, or window_ itself
     TBitmap surface_;
     TColor color_ = clBtnFace;
     TFont font_;

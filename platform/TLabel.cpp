@@ -3,6 +3,8 @@
 #include "TApplication.h"
 #include "TForm.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +18,8 @@ public:
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
+
+    TLabel& Label() const { return label_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -48,10 +52,54 @@ private:
     bool pressed_ = false;
 };
 
+namespace {
+
+// What a screen reader hears of a label: its caption, as static text, or as
+// a button that can be pressed when the label answers clicks.
+class TLabelAccessible : public QAccessibleWidget {
+public:
+    TLabelAccessible(QWidget* Widget, TLabel& Label)
+        : QAccessibleWidget(Widget, QAccessible::StaticText)
+        , label_(Label)
+    {
+    }
+
+    QAccessible::Role role() const override { return Pressable() ? QAccessible::Button : QAccessible::StaticText; }
+
+    QString text(QAccessible::Text Kind) const override
+    {
+        if (Kind == QAccessible::Name)
+            return QString::fromStdString(label_.Caption());
+        return QAccessibleWidget::text(Kind);
+    }
+
+    QStringList actionNames() const override
+    {
+        return Pressable() ? QStringList { QAccessibleActionInterface::pressAction() } : QStringList {};
+    }
+
+    void doAction(const QString& Action) override
+    {
+        if (Pressable() && Action == QAccessibleActionInterface::pressAction())
+            DispatchEvent(label_.OnClick, &label_);
+    }
+
+private:
+    bool Pressable() const { return bool(label_.OnClick); }
+
+    TLabel& label_;
+};
+
+QAccessibleInterface* LabelAccessibleFactory(const QString& ClassName, QObject* Object);
+
+} // namespace
+
 TLabel::TLabel(TForm* Owner)
     : owner_(*Owner)
     , widget_(std::make_unique<TLabelWidget>(*this, Owner->Window()))
 {
+    static const bool accessible = (QAccessible::installFactory(LabelAccessibleFactory), true);
+    (void)accessible;
     font_.Assign(*Owner->Font());
     font_.OnChange = [this] {
         AdjustSize();
@@ -110,3 +158,14 @@ void TLabel::AdjustSize()
     const QFontMetrics metrics(ToQFont(font_, widget_->devicePixelRatioF()));
     widget_->resize(metrics.horizontalAdvance(QString::fromStdString(caption_)), metrics.height());
 }
+
+namespace {
+
+QAccessibleInterface* LabelAccessibleFactory(const QString&, QObject* Object)
+{
+    if (auto* widget = dynamic_cast<TLabelWidget*>(Object))
+        return new TLabelAccessible(widget, widget->Label());
+    return nullptr;
+}
+
+} // namespace

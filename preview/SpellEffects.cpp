@@ -8,12 +8,18 @@ bool IsWhite(const std::uint8_t* Pixel) { return Pixel[0] == 255 && Pixel[1] == 
 
 } // namespace
 
+int SpellIndexOf(std::string_view Name)
+{
+    for (std::size_t i = 0; i < SpellList.size(); ++i)
+        if (SpellList[i].Name == Name)
+            return int(i);
+    return -1;
+}
+
 TSpellEffect SpellEffectOf(const std::string& Name)
 {
-    for (const TSpell& spell : SpellList)
-        if (spell.Name == Name)
-            return spell.Effect;
-    return {};
+    const int index = SpellIndexOf(Name);
+    return index < 0 ? TSpellEffect {} : SpellList[std::size_t(index)].Effect;
 }
 
 namespace {

@@ -17,22 +17,28 @@ struct TSpellEffect {
 };
 
 // A spell as the program knows it: the caption its name shows in the window,
-// the name the selection holds, and what it does.
+// the name the selection holds, the window's label that shows it, and what
+// it does.
 struct TSpell {
     std::string_view Caption;
     std::string_view Name;
+    std::string_view Label;
     TSpellEffect Effect;
 };
 
-// Every spell, in the order the window lists them. Whatever names, lists or
-// selects spells reads this table.
+// Every spell, in the order the window lists them from the top. Whatever
+// names, lists, selects or announces spells reads this table: the labels,
+// their highlighting, the keys, the accessible names and spell-frames.
 inline constexpr std::array<TSpell, 5> SpellList { {
-    { "Shield", "Shield", { true, false, TWholeImageEffect::None } },
-    { "Holy Fire", "HolyFire", { false, true, TWholeImageEffect::None } },
-    { "Stone", "Stone", { false, false, TWholeImageEffect::Grayscale } },
-    { "Strength", "Strength", { false, false, TWholeImageEffect::Invert } },
-    { "Healing", "Healing", { true, true, TWholeImageEffect::None } },
+    { "Shield", "Shield", "Label6", { true, false, TWholeImageEffect::None } },
+    { "Holy Fire", "HolyFire", "Label7", { false, true, TWholeImageEffect::None } },
+    { "Stone", "Stone", "Label4", { false, false, TWholeImageEffect::Grayscale } },
+    { "Strength", "Strength", "Label5", { false, false, TWholeImageEffect::Invert } },
+    { "Healing", "Healing", "Label3", { true, true, TWholeImageEffect::None } },
 } };
+
+// The position of the spell with this exact name in SpellList, or -1.
+int SpellIndexOf(std::string_view Name);
 
 // The effect of the spell with this exact name ("Healing", "Shield",
 // "HolyFire", "Strength", "Stone"); any other name does nothing.

@@ -1,9 +1,9 @@
 #include "Unit1.h"
 
+#include "SpellLabels.h"
 #include "SpellTick.h"
 
-#include <array>
-#include <utility>
+#include <algorithm>
 
 TForm1* Form1 = nullptr;
 std::unique_ptr<TBitmap> FrameBuffer;
@@ -48,9 +48,9 @@ bool LoadMissingImages(TForm1& Form)
 // What a click on a spell name does: the next tick reloads the sprite and
 // restarts the spell. When a failed reload has stopped the animation, the
 // timer runs again, so that the next tick tries once more.
-void SelectSpell(TForm1& Form, const char* Name)
+void SelectSpell(TForm1& Form, std::string_view Name)
 {
-    if (Name)
+    if (!Name.empty())
         CurrentSpell = Name;
     SpellChanged = true;
     if (!Form.Timer1->Enabled())
@@ -59,15 +59,31 @@ void SelectSpell(TForm1& Form, const char* Name)
 
 void HighlightSelectedSpell(TForm1& Form)
 {
-    const std::array<std::pair<TLabel*, const char*>, 5> spellLabels { {
-        { Form.Label3, "Healing" },
-        { Form.Label4, "Stone" },
-        { Form.Label7, "HolyFire" },
-        { Form.Label6, "Shield" },
-        { Form.Label5, "Strength" },
-    } };
-    for (const auto& [label, name] : spellLabels)
-        label->Font()->SetColor(CurrentSpell == name ? clRed : Form.Label2->Font()->Color());
+    for (const TSpell& spell : SpellList)
+        SpellLabelOf(Form, spell)->Font()->SetColor(CurrentSpell == spell.Name ? clRed : Form.Label2->Font()->Color());
+}
+
+// The spell a key picks: the one above or below the selected one (from none,
+// Down the first and Up the last), the first or the last, or the one at a
+// digit's place in the list; -1 for any other key.
+int SpellForKey(unsigned short Key, int Selected)
+{
+    const int last = int(SpellList.size()) - 1;
+    switch (Key) {
+    case VK_UP:
+        return Selected < 0 ? last : std::max(Selected - 1, 0);
+    case VK_DOWN:
+        return Selected < 0 ? 0 : std::min(Selected + 1, last);
+    case VK_HOME:
+        return 0;
+    case VK_END:
+        return last;
+    default:
+        break;
+    }
+    if (Key >= '1' && Key <= '0' + SpellList.size())
+        return Key - '1';
+    return -1;
 }
 
 void ReloadSpriteAfterSelection(TForm1& Form)
@@ -126,15 +142,42 @@ void TForm1::Timer2Timer(TObject*)
     Timer2->SetEnabled(false);
 }
 
-void TForm1::Label6Click(TObject*) { SelectSpell(*this, "Shield"); }
+namespace {
 
-void TForm1::Label7Click(TObject*) { SelectSpell(*this, "HolyFire"); }
+// The name of the spell whose label is Label.
+std::string_view SpellOfLabel(std::string_view Label)
+{
+    for (const TSpell& spell : SpellList)
+        if (spell.Label == Label)
+            return spell.Name;
+    return {};
+}
 
-void TForm1::Label4Click(TObject*) { SelectSpell(*this, "Stone"); }
+} // namespace
 
-void TForm1::Label5Click(TObject*) { SelectSpell(*this, "Strength"); }
+void TForm1::Label6Click(TObject*) { SelectSpell(*this, SpellOfLabel("Label6")); }
 
-void TForm1::Label3Click(TObject*) { SelectSpell(*this, "Healing"); }
+void TForm1::Label7Click(TObject*) { SelectSpell(*this, SpellOfLabel("Label7")); }
+
+void TForm1::Label4Click(TObject*) { SelectSpell(*this, SpellOfLabel("Label4")); }
+
+void TForm1::Label5Click(TObject*) { SelectSpell(*this, SpellOfLabel("Label5")); }
+
+void TForm1::Label3Click(TObject*) { SelectSpell(*this, SpellOfLabel("Label3")); }
+
+// A key picks a spell exactly as a click on its name would: through that
+// label's own handler.
+void TForm1::FormKeyDown(TObject*, unsigned short& Key, TShiftState Shift)
+{
+    if (Shift & (ssCtrl | ssAlt))
+        return;
+    const int spell = SpellForKey(Key, SpellIndexOf(CurrentSpell));
+    if (spell < 0)
+        return;
+    const TSpellLabelSlot& slot = SpellLabelSlotOf(SpellList[std::size_t(spell)]);
+    (this->*slot.Click)(this->*slot.Label);
+    Key = 0;
+}
 
 // Throws while the file is not yet a whole image; the watcher tries again.
 void TForm1::FileWatcher1Change(TObject*)
@@ -143,7 +186,7 @@ void TForm1::FileWatcher1Change(TObject*)
     auto saved = std::make_unique<TBitmap>();
     saved->LoadFromFile(SpriteFile);
     NewSprite = std::move(saved);
-    SelectSpell(*this, nullptr); // the selected spell, or none yet
+    SelectSpell(*this, {}); // the selected spell, or none yet
 }
 
 void TForm1::FileWatcher2Change(TObject*)

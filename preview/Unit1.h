@@ -3,7 +3,8 @@
 //
 // Everything runs on the UI thread in the handlers below. Timer1 ticks the
 // animation (Button1Click) every 75 ms; Timer2 and every paint draw the floor
-// (Timer2Timer); a click on a spell name stores its name for the next tick.
+// (Timer2Timer); a click on a spell name, or a key that picks one, stores
+// its name for the next tick.
 // FileWatcher1 and FileWatcher2 watch the sprite's and the tile's files, so
 // that a save shows at once.
 #include "GraphicFX.h"
@@ -42,6 +43,8 @@ public:
     void FileWatcher1Change(TObject* Sender);
     // The tile's file was saved: the tile is loaded again and the floor redrawn.
     void FileWatcher2Change(TObject* Sender);
+    // Up and Down, Home and End, and 1 to 5 select spells as clicks do.
+    void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
 
     // Builds the window, its controls and timers as the form definition gives them.
     TForm1();

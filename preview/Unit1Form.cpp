@@ -1,5 +1,6 @@
 // The form definition of TForm1: window, controls and timers, with the
 // values that differ from the platform's defaults.
+#include "SpellLabels.h"
 #include "Unit1.h"
 
 namespace {
@@ -12,9 +13,10 @@ TLabel* MakeLabel(TForm1* Form, int Left, int Top, int Width, int Height, const 
     return label;
 }
 
-TLabel* MakeSpellLabel(TForm1* Form, int Top, int Width, const char* Caption, void (TForm1::*Handler)(TObject*))
+// A clickable spell name; it sizes itself to its caption.
+TLabel* MakeSpellLabel(TForm1* Form, int Top, std::string_view Caption, void (TForm1::*Handler)(TObject*))
 {
-    TLabel* label = MakeLabel(Form, 264, Top, Width, 13, Caption);
+    TLabel* label = MakeLabel(Form, 264, Top, 0, 13, std::string(Caption).c_str());
     label->SetCursor(TCursor::crHandPoint);
     label->OnClick = [Form, Handler](TObject* Sender) { (Form->*Handler)(Sender); };
     return label;
@@ -52,15 +54,16 @@ TForm1::TForm1()
         ":/icons/icon-96.png", ":/icons/icon-128.png" });
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnPaint = [this](TObject* Sender) { Timer2Timer(Sender); };
+    OnKeyDown = [this](TObject* Sender, unsigned short& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
 
     Timer1 = MakeTimer(this, 75, &TForm1::Button1Click);
     Timer2 = MakeTimer(this, 1, &TForm1::Timer2Timer);
     Label2 = MakeLabel(this, 264, 16, 71, 13, "Spells in demo:");
-    Label6 = MakeSpellLabel(this, 40, 29, "Shield", &TForm1::Label6Click);
-    Label7 = MakeSpellLabel(this, 64, 41, "Holy Fire", &TForm1::Label7Click);
-    Label4 = MakeSpellLabel(this, 88, 28, "Stone", &TForm1::Label4Click);
-    Label5 = MakeSpellLabel(this, 112, 40, "Strength", &TForm1::Label5Click);
-    Label3 = MakeSpellLabel(this, 136, 36, "Healing", &TForm1::Label3Click);
+    // The spell names, one under the other in the order of the spell table.
+    for (std::size_t i = 0; i < SpellList.size(); ++i) {
+        const TSpellLabelSlot& slot = SpellLabelSlotOf(SpellList[i]);
+        this->*slot.Label = MakeSpellLabel(this, 40 + 24 * int(i), SpellList[i].Caption, slot.Click);
+    }
     Label8 = new TLabel(this);
     Label8->SetAutoSize(false);
     Label8->SetWordWrap(true);

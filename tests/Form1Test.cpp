@@ -19,7 +19,8 @@ TEST_F(Window, FollowsTheFormDefinition)
     CopySampleImages();
     Create();
     Form->Show();
-    QWidget* window = Form->Window();
+    QWidget* window = Form->TopLevel();
+    EXPECT_EQ(Form->Window()->window(), window);
     EXPECT_EQ(window->windowTitle().toStdString(), "Kestrin Spell Effect Preview 1");
     EXPECT_EQ(window->size(), QSize(343, 263));
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "the window can be resized";
