@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -102,6 +103,29 @@ protected:
 
     void showEvent(QShowEvent*) override { QueuePaintHandler(); }
 
+public:
+    // Centres the window with its frame once a window manager has put one
+    // around it: the frame's size is known only after the window is mapped,
+    // so the client area is centred first and the whole moved when it is.
+    void CentreWithFrameOnceKnown()
+    {
+        auto* clock = new QTimer(this);
+        auto tries = std::make_shared<int>(0);
+        connect(clock, &QTimer::timeout, this, [this, clock, tries] {
+            const QRect frame = frameGeometry(), client = geometry();
+            if (frame != client) {
+                if (const QScreen* screen = this->screen()) {
+                    const QRect area = screen->availableGeometry();
+                    move(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+                }
+            }
+            if (frame != client || ++*tries == 50)
+                clock->deleteLater();
+        });
+        clock->start(20);
+    }
+
+protected:
     void changeEvent(QEvent* Event) override
     {
         if (Event->type() == QEvent::WindowStateChange) {
@@ -211,8 +235,8 @@ void TForm::Show()
 {
     if (position_ == TPosition::poScreenCenter) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            // The client area is centred; a window manager's frame, unknown
-            // before the window is mapped, spreads evenly around it.
+            // The client area is centred until a window manager's frame,
+            // unknown before the window is mapped, is there to centre.
             const QRect area = screen->availableGeometry();
             const QSize size = window_->size();
             window_->setGeometry(area.x() + (area.width() - ClientWidth()) / 2 - window_->ClientOffset().x(),
@@ -221,6 +245,8 @@ void TForm::Show()
         }
     }
     window_->show();
+    if (position_ == TPosition::poScreenCenter)
+        window_->CentreWithFrameOnceKnown();
 }
 
 void TForm::Hide() { window_->hide(); }

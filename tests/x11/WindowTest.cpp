@@ -1,6 +1,8 @@
 // The real program in a real X server: what a person sees and clicks.
 #include "RealWindowFixture.h"
 
+#include <X11/Xlib.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -119,6 +121,44 @@ TEST_F(RealWindow, EachSpellNameTurnsRedAndChangesTheFrame)
         EXPECT_GE(FramesOver(at, 1000ms).size(), 5u) << label.Spell << " keeps changing";
     }
     EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+    EXPECT_TRUE(program_->Running());
+}
+
+TEST_F(RealWindow, KeysSelectSpellsAsClicksDo)
+{
+    Start();
+    const TXvfb::TGeometry at = MainWindow();
+    X->Focus(X->WaitForWindow(MainTitle, 5s));
+    const TSpellLabel labels[] = { Shield, HolyFire, Stone, Strength, Healing };
+    auto redLabel = [&]() -> const char* {
+        const char* red = nullptr;
+        for (TSpellLabel label : labels) {
+            const TRefImage shot = X->Screenshot(at.X + 264, at.Y + label.Top, label.Width, 13);
+            if (HasColour(shot, { 0, 0, 255 }))
+                red = red ? "more than one" : label.Spell;
+        }
+        return red ? red : "none";
+    };
+    const TRefImage before = Client(at);
+    const struct {
+        unsigned long Key;
+        const char* Selects;
+    } presses[] = { { XK_Down, "Shield" }, { XK_End, "Healing" }, { XK_Up, "Strength" }, { XK_3, "Stone" },
+        { XK_Home, "Shield" }, { XK_5, "Healing" }, { XK_Down, "Healing" }, { XK_2, "HolyFire" }, { XK_3, "Stone" } };
+    for (const auto& press : presses) {
+        X->PressKey(press.Key);
+        Pause(250ms);
+        EXPECT_STREQ(redLabel(), press.Selects) << "after key " << XKeysymToString(press.Key);
+    }
+    // Stone, chosen by key, turns the sprite grey as a click would.
+    const TRefImage sprite = Load(Assets() / "player.bmp");
+    const TRefImage tile = Load(Assets() / "tile.bmp");
+    const TRefImage expected = RefWindow(tile, RefComposeFrame(sprite, tile, RefGrey(sprite, { 255, 255, 255 })));
+    const TRefImage shot = Client(at);
+    for (int y = 16; y < 216; ++y)
+        for (int x = 16; x < 256; ++x)
+            ASSERT_TRUE(shot.At(x, y) == expected.At(x, y)) << "at " << x << "," << y;
+    EXPECT_NE(before, shot);
     EXPECT_TRUE(program_->Running());
 }
 

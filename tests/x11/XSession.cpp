@@ -1,6 +1,7 @@
 #include "XSession.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -109,23 +110,137 @@ TXvfb::~TXvfb()
     StopProcess(pid_);
 }
 
+namespace {
+
+std::vector<Window> ChildrenOf(Display* D, Window W)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> list;
+    if (XQueryTree(D, W, &root, &parent, &children, &count))
+        list.assign(children, children + count);
+    if (children)
+        XFree(children);
+    return list;
+}
+
+Window ParentOf(Display* D, Window W)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(D, W, &root, &parent, &children, &count))
+        return 0;
+    if (children)
+        XFree(children);
+    return parent;
+}
+
+// Windows titled Title at or below W, to the depth of a window manager's frames.
+void CollectTitled(Display* D, Window W, const std::string& Title, int Depth, std::vector<Window>& Found)
+{
+    for (Window child : ChildrenOf(D, W)) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(D, child, &attributes) || attributes.map_state != IsViewable)
+            continue;
+        if (TitleOf(D, child) == Title)
+            Found.push_back(child);
+        else if (Depth > 0)
+            CollectTitled(D, child, Title, Depth - 1, Found);
+    }
+}
+
+} // namespace
+
 std::vector<Window> TXvfb::WindowsTitled(const std::string& Title) const
 {
     std::vector<Window> found;
-    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-    unsigned count = 0;
     XSync(display_, False);
-    if (!XQueryTree(display_, root, &root, &parent, &children, &count))
-        return found;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable
-            && TitleOf(display_, children[i]) == Title)
-            found.push_back(children[i]);
-    }
-    if (children)
-        XFree(children);
+    CollectTitled(display_, DefaultRootWindow(display_), Title, 2, found);
     return found;
+}
+
+TXvfb::TGeometry TXvfb::FrameOf(Window W) const
+{
+    const Window root = DefaultRootWindow(display_);
+    Window top = W;
+    for (Window parent = ParentOf(display_, top); parent && parent != root; parent = ParentOf(display_, top))
+        top = parent;
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(display_, top, &attributes);
+    return { attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+        attributes.height + 2 * attributes.border_width };
+}
+
+std::pair<std::string, std::string> TXvfb::ClassOf(Window W) const
+{
+    XClassHint hint {};
+    std::pair<std::string, std::string> names;
+    if (XGetClassHint(display_, W, &hint)) {
+        names = { hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : "" };
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return names;
+}
+
+Window TXvfb::TransientFor(Window W) const
+{
+    Window owner = 0;
+    return XGetTransientForHint(display_, W, &owner) ? owner : 0;
+}
+
+std::vector<std::string> TXvfb::AtomListOf(Window W, const std::string& Property) const
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<std::string> names;
+    if (XGetWindowProperty(display_, W, XInternAtom(display_, Property.c_str(), False), 0, 1024, False, XA_ATOM, &type,
+            &format, &count, &after, &data)
+            == Success
+        && data) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            char* name = XGetAtomName(display_, atoms[i]);
+            names.push_back(name ? name : "");
+            XFree(name);
+        }
+    }
+    if (data)
+        XFree(data);
+    return names;
+}
+
+std::vector<Window> TXvfb::StackingOrder() const
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Window> order;
+    XSync(display_, False);
+    if (XGetWindowProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_CLIENT_LIST_STACKING", False),
+            0, 1024, False, XA_WINDOW, &type, &format, &count, &after, &data)
+            == Success
+        && data)
+        order.assign(reinterpret_cast<const Window*>(data), reinterpret_cast<const Window*>(data) + count);
+    if (data)
+        XFree(data);
+    return order;
+}
+
+void TXvfb::SendToWindowManager(Window W, const std::string& MessageType, const std::vector<long>& Data) const
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = W;
+    event.xclient.message_type = XInternAtom(display_, MessageType.c_str(), False);
+    event.xclient.format = 32;
+    for (std::size_t i = 0; i < Data.size() && i < 5; ++i)
+        event.xclient.data.l[i] = Data[i];
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display_, False);
 }
 
 Window TXvfb::WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout) const

@@ -24,7 +24,8 @@ public:
     const std::string& Name() const { return name_; } // ":N"
     Display* Connection() const { return display_; }
 
-    // Mapped top-level windows whose title is Title.
+    // Mapped client windows whose title is Title: top-level ones, or under a
+    // window manager the ones in its frames.
     std::vector<Window> WindowsTitled(const std::string& Title) const;
     // Waits for exactly one such window; 0 when none shows in time.
     Window WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout) const;
@@ -33,6 +34,20 @@ public:
         int X, Y, Width, Height;
     };
     TGeometry GeometryOf(Window W) const;
+    // The window as the screen shows it: its window manager's frame, or the
+    // window itself where there is none.
+    TGeometry FrameOf(Window W) const;
+    // WM_CLASS: the instance and the class name.
+    std::pair<std::string, std::string> ClassOf(Window W) const;
+    // WM_TRANSIENT_FOR, or 0.
+    Window TransientFor(Window W) const;
+    // The names of the atoms in a window's property of type ATOM.
+    std::vector<std::string> AtomListOf(Window W, const std::string& Property) const;
+    // _NET_CLIENT_LIST_STACKING of the root window: bottom first.
+    std::vector<Window> StackingOrder() const;
+    // A request to the window manager about W, as pagers and taskbars send
+    // them: a client message to the root window.
+    void SendToWindowManager(Window W, const std::string& MessageType, const std::vector<long>& Data) const;
 
     TRefImage Screenshot(int X, int Y, int Width, int Height) const;
     void Click(int X, int Y) const;
