@@ -23,7 +23,8 @@ namespace {
 class TErrorBox : public QMessageBox {
 public:
     TErrorBox(const QString& Title, const QString& Text, QWidget* Parent)
-        : QMessageBox(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent)
+        : QMessageBox(QMessageBox::Critical, Title, Text, QMessageBox::Ok, Parent,
+            ProgramDrawsTitleBars() ? Qt::FramelessWindowHint : Qt::WindowFlags())
     {
         GiveOwnTitleBar(this);
     }

@@ -180,9 +180,11 @@ void TForm::SetBorderStyle(TFormBorderStyle Style)
 {
     const QSize size = window_->SizeFor(QSize(ClientWidth(), ClientHeight()));
     if (Style == TFormBorderStyle::bsDialog) {
-        window_->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint
-            | (window_->DrawsTitleBar() ? Qt::FramelessWindowHint : Qt::WindowFlags()));
+        // Qt drops the frameless hint when title bar hints come with it.
+        window_->setWindowFlags(window_->DrawsTitleBar()
+                ? Qt::Dialog | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint
+                : Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                    | Qt::MSWindowsFixedSizeDialogHint);
         window_->setFixedSize(size);
     } else {
         window_->setWindowFlags(Qt::Window | (window_->DrawsTitleBar() ? Qt::FramelessWindowHint : Qt::WindowFlags()));

@@ -3,7 +3,7 @@
 
 BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libgif-dev libwebp-dev qt6-base-dev qt6-qpa-plugins qt6-wayland libxkbcommon-x11-0 fonts-wine fonts-dejavu-core)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xclip libx11-dev libxtst-dev xauth desktop-file-utils appstream dpkg-dev
-    weston openbox)
+    weston wl-clipboard openbox)
 FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev libpng-dev)
 BENCH_PACKAGES=(libbenchmark-dev libopencv-dev python3)
 

@@ -314,6 +314,12 @@ void TXvfb::Focus(Window W) const
     Pause(std::chrono::milliseconds(100));
 }
 
+void TXvfb::FocusFollowsPointer() const
+{
+    XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+}
+
 void TXvfb::RequestClose(Window W) const
 {
     XEvent event {};

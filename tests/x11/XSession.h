@@ -53,6 +53,8 @@ public:
     void Click(int X, int Y) const;
     void PressKey(unsigned long KeySym, unsigned long ModifierKeySym = 0) const;
     void Focus(Window W) const;
+    // Keys go to whichever window is under the pointer.
+    void FocusFollowsPointer() const;
     // Asks the window to close, as a window manager's close button does.
     void RequestClose(Window W) const;
     // The CLIPBOARD selection as text, read with xclip.

@@ -1,0 +1,249 @@
+// The real program natively under a Wayland compositor (weston): its
+// identity, the floor and the frame as under X11, the ticks, clicks, keys,
+// the error box, and the title bar it draws there.
+#include "BmpFile.h"
+#include "WestonSession.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const AppId = "net.kestrin.SpellEffectPreview";
+
+std::filesystem::path Assets() { return KESTRIN_ASSETS_DIR; }
+
+TRefImage Load(const std::filesystem::path& File)
+{
+    TBitmap bitmap;
+    bitmap.LoadFromFile(File.string());
+    return RefFromBitmap(bitmap);
+}
+
+TRefImage Crop(const TRefImage& Image, int Left, int Top, int Width, int Height)
+{
+    TRefImage out { Width, Height, {} };
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            out.Pixels.push_back(Image.At(Left + x, Top + y));
+    return out;
+}
+
+// The floor and the frame: the client area left of the spell names and
+// above the note, where text rendering plays no part.
+TRefImage FloorAndFrame(const TRefImage& Client) { return Crop(Client, 0, 0, 264, 216); }
+
+class UnderWayland : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : { "player.bmp", "tile.bmp" })
+            std::filesystem::copy_file(Assets() / name, folder_.Path() / name);
+    }
+
+    void StartIn(const TWeston& Weston)
+    {
+        program_ = std::make_unique<TProgram>(KESTRIN_PROJECT1, folder_.Path(), display_, Weston.ClientEnvironment());
+    }
+
+    // Waits for the preview on Weston's output; its client area's place.
+    std::pair<int, int> WaitForClientArea(const TWeston& Weston, std::chrono::seconds Timeout = 15s)
+    {
+        const TRefImage tile = Load(Assets() / "tile.bmp");
+        const auto end = std::chrono::steady_clock::now() + Timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            const auto at = FindClientArea(Weston.Screenshot(), tile);
+            if (at.first >= 0)
+                return at;
+            Pause(100ms);
+        }
+        throw std::runtime_error("the window did not show on weston: " + program_->ErrorOutput());
+    }
+
+    TRefImage ClientAt(const TWeston& Weston, std::pair<int, int> At) const
+    {
+        return Crop(Weston.Screenshot(), At.first, At.second, 343, 263);
+    }
+
+    // The same program under X11, for the pixels to compare with.
+    TRefImage X11Client(const std::function<void(TXvfb&, const TXvfb::TGeometry&)>& Before = {})
+    {
+        TXvfb x;
+        TTempDir folder;
+        for (const char* name : { "player.bmp", "tile.bmp" })
+            std::filesystem::copy_file(Assets() / name, folder.Path() / name);
+        TProgram program(KESTRIN_PROJECT1, folder.Path(), x.Name());
+        const Window window = x.WaitForWindow("Kestrin Spell Effect Preview 1", 15s);
+        if (!window)
+            throw std::runtime_error("the window did not show under X11");
+        Pause(400ms);
+        const TXvfb::TGeometry at = x.GeometryOf(window);
+        if (Before) {
+            Before(x, at);
+            Pause(400ms);
+        }
+        return x.Screenshot(at.X, at.Y, at.Width, at.Height);
+    }
+
+    void TearDown() override
+    {
+        if (program_) {
+            program_.reset();
+            EXPECT_EQ(SanitizerReport(ReadLog()), "");
+        }
+    }
+
+    std::string ReadLog() const
+    {
+        std::ifstream in(folder_.Path() / "stderr.log");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    TTempDir folder_;
+    std::string display_; // none under the headless compositor
+    std::unique_ptr<TProgram> program_;
+};
+
+TEST_F(UnderWayland, HeadlessTheFloorAndTheFrameEqualTheX11PixelsAndTheAppIdIsTheEntrysId)
+{
+    const TRefImage x11 = FloorAndFrame(X11Client());
+    TWeston weston(TWeston::TBackend::Headless);
+    StartIn(weston);
+    const auto at = WaitForClientArea(weston);
+    Pause(500ms); // some ticks: with the tile under the whole sprite, every frame is the same
+    EXPECT_EQ(FloorAndFrame(ClientAt(weston, at)), x11);
+    const TRefImage tile = Load(Assets() / "tile.bmp"), sprite = Load(Assets() / "player.bmp");
+    EXPECT_EQ(x11, FloorAndFrame(RefWindow(tile, RefComposeFrame(sprite, tile, sprite))));
+
+    const std::string log = weston.ProtocolLog();
+    EXPECT_NE(log.find("set_app_id(\"" + std::string(AppId) + "\")"), std::string::npos) << "no app id";
+    EXPECT_NE(log.find("set_title(\"Kestrin Spell Effect Preview 1\")"), std::string::npos);
+    // Fixed in size: the client area under the program's own title bar, and
+    // nothing of Qt's decorations (which add borders all round) around them.
+    EXPECT_NE(log.find("set_max_size(343, 287)"), std::string::npos) << "not fixed at its size with its title bar";
+    EXPECT_NE(log.find("set_window_geometry(0, 0, 343, 287)"), std::string::npos) << "Qt's decorations around it";
+    EXPECT_TRUE(program_->Running());
+}
+
+class UnderWaylandInX : public UnderWayland {
+protected:
+    void SetUp() override
+    {
+        UnderWayland::SetUp();
+        x_ = std::make_unique<TXvfb>();
+        weston_ = std::make_unique<TWeston>(TWeston::TBackend::NestedInX, x_->Name());
+        display_ = x_->Name();
+    }
+    void TearDown() override
+    {
+        UnderWayland::TearDown();
+        weston_.reset();
+        x_.reset();
+    }
+
+    // Weston's output window fills the X screen from (0, 0).
+    void Click(std::pair<int, int> At, int X, int Y) const { x_->Click(At.first + X, At.second + Y); }
+
+    std::unique_ptr<TXvfb> x_;
+    std::unique_ptr<TWeston> weston_;
+};
+
+TEST_F(UnderWaylandInX, AClickTicksTheSpellAsUnderX11)
+{
+    const TRefImage x11 = FloorAndFrame(X11Client([](TXvfb& X, const TXvfb::TGeometry& At) {
+        X.Click(At.X + 264 + 14, At.Y + 88 + 6); // Stone
+    }));
+    StartIn(*weston_);
+    const auto at = WaitForClientArea(*weston_);
+    Click(at, 264 + 14, 88 + 6);
+    Pause(600ms);
+    const TRefImage client = ClientAt(*weston_, at);
+    EXPECT_EQ(FloorAndFrame(client), x11) << "Stone differs from X11";
+    // Stone's name turned red.
+    const TRefImage stone = Crop(client, 264, 88, 28, 13);
+    EXPECT_NE(std::find(stone.Pixels.begin(), stone.Pixels.end(), TBgrPixel { 0, 0, 255 }), stone.Pixels.end());
+
+    // Shield ticks every 75 ms: three frames go round.
+    Click(at, 264 + 14, 40 + 6);
+    Pause(300ms);
+    std::set<std::vector<std::uint8_t>> frames;
+    for (int i = 0; i < 12; ++i) {
+        const TRefImage frame = Crop(ClientAt(*weston_, at), 100, 100, 32, 40);
+        std::vector<std::uint8_t> bytes;
+        for (TBgrPixel p : frame.Pixels)
+            bytes.insert(bytes.end(), { p.B, p.G, p.R });
+        frames.insert(bytes);
+    }
+    EXPECT_EQ(frames.size(), 3u) << "Shield does not tick";
+}
+
+TEST_F(UnderWaylandInX, KeysSelectAndTheTitleBarHasNoMaximiseButton)
+{
+    StartIn(*weston_);
+    const auto at = WaitForClientArea(*weston_);
+    // Weston gives the window the keyboard when it is clicked; the click
+    // lands on the floor, which does nothing.
+    Click(at, 50, 50);
+    x_->FocusFollowsPointer();
+    x_->PressKey(XK_End);
+    Pause(400ms);
+    const TRefImage healing = Crop(ClientAt(*weston_, at), 264, 136, 36, 13);
+    EXPECT_NE(std::find(healing.Pixels.begin(), healing.Pixels.end(), TBgrPixel { 0, 0, 255 }), healing.Pixels.end())
+        << "End did not select Healing";
+
+    // The title bar above the client area is the program's own: its colour
+    // across the bar, broken only by the icon, the caption and two buttons
+    // at the right (minimise, close), none for maximising.
+    const TRefImage screen = weston_->Screenshot();
+    const int barY = at.second - 12;
+    const TBgrPixel bar = screen.At(at.first + 150, at.second - 2);
+    int buttons = 0;
+    bool inButton = false;
+    for (int x = at.first + 343 - 70; x < at.first + 343; ++x) {
+        bool marked = false;
+        for (int y = barY - 6; y <= barY + 6; ++y)
+            marked = marked || !(screen.At(x, y) == bar);
+        buttons += marked && !inButton;
+        inButton = marked;
+    }
+    EXPECT_EQ(buttons, 2) << "buttons at the right of the title bar";
+}
+
+TEST_F(UnderWaylandInX, TheErrorBoxAppearsAndBelongsToTheWindow)
+{
+    StartIn(*weston_);
+    const auto at = WaitForClientArea(*weston_);
+    std::filesystem::remove(folder_.Path() / "player.bmp");
+    Click(at, 264 + 14, 40 + 6);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (weston_->ProtocolLog().find("set_title(\"Project1\")") == std::string::npos
+        && std::chrono::steady_clock::now() < end)
+        Pause(100ms);
+    const std::string log = weston_->ProtocolLog();
+    const std::size_t box = log.find("set_title(\"Project1\")");
+    ASSERT_NE(box, std::string::npos) << "no error box";
+    EXPECT_NE(log.find("set_parent(xdg_toplevel@", log.rfind("get_toplevel", box)), std::string::npos)
+        << "the box has no parent window";
+
+    // The box has the keyboard; Ctrl+C puts its text on the clipboard.
+    Pause(500ms);
+    x_->FocusFollowsPointer();
+    x_->PressKey(XK_c, XK_Control_L);
+    Pause(300ms);
+    TTempDir pasteFolder;
+    TProgram paste("/usr/bin/wl-paste", pasteFolder.Path(), display_, weston_->ClientEnvironment(), { "--no-newline" });
+    EXPECT_EQ(paste.WaitForExit(10s), 0) << paste.ErrorOutput();
+    EXPECT_NE(paste.Output().find("\nCannot open file player.bmp.\n"), std::string::npos) << paste.Output();
+    EXPECT_TRUE(program_->Running());
+}
+
+} // namespace
