@@ -2,6 +2,8 @@
 // every byte, a memcpy) and against OpenCV as a user would write the same
 // filters, on one random image per size with about 30 % white pixels.
 #include "GraphicFX.h"
+#include "KernelTargets.h"
+#include "LimitKernel.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -40,21 +42,21 @@ void SetBytes(benchmark::State& State, const TBitmap& Image)
     State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(Image.Stride()) * Image.Height());
 }
 
-// Each filter with the kernels the CPU runs best, and with those an AVX2-only
-// CPU would pick (the same on this machine when it has no AVX-512).
-template <class TFilter>
-void RunFilter(benchmark::State& State, TFilterKernels Kernels, TFilter Filter)
+// A filter on Target (0: the best the CPU runs, as the programs use them).
+using TFilter = void (*)(TBitmap& Image, const PixelArray& Rows, TRGBKey Key);
+
+void RunFilter(benchmark::State& State, std::int64_t Target, TFilter Filter)
 {
     TBitmap& image = ImageOfSize(int(State.range(0)));
     PixelArray rows;
     FillPixelArray(rows, image);
     const TRGBKey white = MakeRGBKey(255, 255, 255);
-    SelectFilterKernels(Kernels);
+    UseKernelTarget(Target);
     for (auto _ : State) {
         Filter(image, rows, white);
         benchmark::ClobberMemory();
     }
-    SelectFilterKernels(TFilterKernels::Best);
+    UseKernelTarget(0);
     SetBytes(State, image);
 }
 
@@ -62,21 +64,9 @@ void Invert(TBitmap& Image, const PixelArray&, TRGBKey Key) { InvertImage(Image,
 void Grey(TBitmap& Image, const PixelArray& Rows, TRGBKey Key) { GrayscaleImage(Image, Rows, Key); }
 void Blur(TBitmap& Image, const PixelArray&, TRGBKey) { MotionBlurImage(Image); }
 
-void BM_Invert(benchmark::State& State) { RunFilter(State, TFilterKernels::Best, Invert); }
-void BM_Grayscale(benchmark::State& State) { RunFilter(State, TFilterKernels::Best, Grey); }
-void BM_MotionBlur(benchmark::State& State) { RunFilter(State, TFilterKernels::Best, Blur); }
-void BM_InvertAvx2(benchmark::State& State) { RunFilter(State, TFilterKernels::Avx2, Invert); }
-void BM_GrayscaleAvx2(benchmark::State& State) { RunFilter(State, TFilterKernels::Avx2, Grey); }
-void BM_MotionBlurAvx2(benchmark::State& State) { RunFilter(State, TFilterKernels::Avx2, Blur); }
-
-// The limit: every byte of the image complemented in place, in the widest
-// vectors the CPU has (the compiler vectorises the loop in each clone).
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), noinline)) void ComplementAll(
-    std::uint8_t* __restrict P, std::size_t Bytes)
-{
-    for (std::size_t i = 0; i < Bytes; ++i)
-        P[i] = std::uint8_t(~P[i]);
-}
+void BM_Invert(benchmark::State& State) { RunFilter(State, 0, Invert); }
+void BM_Grayscale(benchmark::State& State) { RunFilter(State, 0, Grey); }
+void BM_MotionBlur(benchmark::State& State) { RunFilter(State, 0, Blur); }
 
 void BM_LimitComplement(benchmark::State& State)
 {
@@ -146,13 +136,24 @@ void BM_OpenCvMotionBlur(benchmark::State& State)
 BENCHMARK(BM_Invert) SIZES;
 BENCHMARK(BM_Grayscale) SIZES;
 BENCHMARK(BM_MotionBlur) SIZES;
-BENCHMARK(BM_InvertAvx2) SIZES;
-BENCHMARK(BM_GrayscaleAvx2) SIZES;
-BENCHMARK(BM_MotionBlurAvx2) SIZES;
 BENCHMARK(BM_LimitComplement) SIZES;
 BENCHMARK(BM_LimitMemcpy) SIZES;
 BENCHMARK(BM_OpenCvInvert) SIZES;
 BENCHMARK(BM_OpenCvGrayscale) SIZES;
 BENCHMARK(BM_OpenCvMotionBlur) SIZES;
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Each filter on each compiled target the CPU runs: BM_OnTarget/NAME/Filter/size.
+    const std::pair<const char*, TFilter> filters[] = { { "Invert", Invert }, { "Grayscale", Grey },
+        { "MotionBlur", Blur } };
+    for (const std::int64_t target : KernelTargets())
+        for (const auto& [name, filter] : filters)
+            benchmark::RegisterBenchmark(("BM_OnTarget/" + KernelTargetName(target) + "/" + name).c_str(),
+                [target, filter = filter](benchmark::State& State) { RunFilter(State, target, filter); })
+                SIZES;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

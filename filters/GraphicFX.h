@@ -32,14 +32,6 @@ void InvertImage(TBitmap& Image, TRGBKey Key);
 // through Rows, a current table of Image at least Height long.
 void GrayscaleImage(TBitmap& Image, const PixelArray& Rows, TRGBKey Key);
 
-// Which row kernels the filters use: the best the CPU runs (the default;
-// AVX-512 masks where there are), AVX2 or SSSE3 planes, plain SSE2 blocks, or
-// the byte-stream loops alone. The blur has its own AVX-512 and AVX2 kernels;
-// the other sets blur with the byte stream. All give the same bytes; tests
-// check each against a reference.
-enum class TFilterKernels { Best, Avx2, Ssse3, Sse2, ByteStream };
-void SelectFilterKernels(TFilterKernels Kernels);
-
 // Blurs horizontally towards the left: p[x] = (3 p[x] + 2 p[x+1] + p[x+2]) div 6
 // per channel, for rows 1 to Height - 2 and columns 1 to Width - 3.
 void MotionBlurImage(TBitmap& Image);

@@ -5,9 +5,10 @@ summary <filter> <w>x<h> ours_ms=.. limit_ms=.. opencv_ms=.. vs_limit=ours/limit
 summary tick <spell> <w>x<h> ms=.. budget_share=ms/75
 summary export <file> scale=<n> ticks=600 ms=.. bytes=.. under_5s=yes|no
 
-and after them, for the filters' AVX2 kernels (what a CPU without AVX-512 runs):
+and after them, for the filters on each compiled target the CPU runs (the
+summary's are the best target's):
 
-avx2-only <filter> <w>x<h> ms=.. vs_limit=ms/limit
+target <TARGET> <filter> <w>x<h> ms=.. vs_limit=ms/limit
 """
 import json
 import sys
@@ -51,14 +52,14 @@ def main(filters_path, tick_path, export_path=None):
             ms = milliseconds(entry)
             print(f"summary export {out} scale={scale} ticks=600 ms={ms:.0f} bytes={entry.get('bytes', 0):.0f} "
                   f"under_5s={'yes' if ms < 5000 else 'no'}")
-    # Not part of the summary: the same filters with the kernels of a CPU
-    # that has AVX2 but not AVX-512.
-    for side in (512, 4096):
+    # Not part of the summary: the same filters on every target.
+    names = {"Invert": "InvertImage", "Grayscale": "GrayscaleImage", "MotionBlur": "MotionBlurImage"}
+    for key, ms in filters.items():
+        if not key.startswith("BM_OnTarget/"):
+            continue
+        _, target, filter_name, side = key.split("/")
         limit = filters[f"BM_LimitComplement/{side}"]
-        for name, ours_key, _ in FILTERS:
-            ours = filters.get(f"{ours_key}Avx2/{side}")
-            if ours is not None:
-                print(f"avx2-only {name} {side}x{side} ms={ours:.3f} vs_limit={ours / limit:.2f}")
+        print(f"target {target} {names[filter_name]} {side}x{side} ms={ms:.3f} vs_limit={ms / limit:.2f}")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,10 @@
 // target, with the transparent colour left out when transparency is on.
 #include "BmpFile.h"
 #include "TBitmap.h"
+#include "KernelTargets.h"
 #include "TCanvas.h"
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +33,8 @@ std::vector<TBgrPixel> Expected(const TBitmap& Source, int TargetWidth, int Targ
             TBgrPixel p = Back;
             if (sx >= 0 && sy >= 0 && sx < Source.Width() && sy < Source.Height()) {
                 const TBgrPixel s = PixelAt(Source, sx, sy);
-                const bool keyed = Source.Transparent() && s == TBgrPixel { 255, 255, 255 };
+                const TColor key = Source.TransparentColor();
+                const bool keyed = Source.Transparent() && s == TBgrPixel { BlueOf(key), GreenOf(key), RedOf(key) };
                 if (!keyed)
                     p = s;
             }
@@ -66,29 +70,61 @@ INSTANTIATE_TEST_SUITE_P(Edges, CanvasDraw,
         TPlacement { 4, 0 }, TPlacement { 0, 3 }, TPlacement { 3, 3 }, TPlacement { -1, -1 }, TPlacement { 5, 0 },
         TPlacement { 0, 4 }, TPlacement { -3, 0 }, TPlacement { 0, -2 }, TPlacement { -100, 50 }));
 
-TEST(Canvas, WideSourcesKeyEveryPixelExactly)
+// Every compiled target the CPU runs, each wide source size from one pixel
+// to past two whole vectors of the widest target, keyed by white and by a
+// colour, with pixels one step off the key mixed in.
+class KeyedDrawOnEveryTarget : public testing::TestWithParam<std::int64_t> {
+protected:
+    void TearDown() override { UseKernelTarget(0); }
+};
+
+TEST_P(KeyedDrawOnEveryTarget, KeysEveryPixelExactly)
 {
-    // Wide enough for whole 16-pixel blocks and a tail; white, near-white
-    // and coloured pixels mixed.
-    TBitmap source;
-    source.SetSize(53, 4);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 53; ++x) {
-            const int kind = (x * 7 + y * 3) % 5;
-            SetPixel(source, x, y,
-                kind == 0 ? TBgrPixel { 255, 255, 255 }
-                    : kind == 1 ? TBgrPixel { 254, 255, 255 }
-                    : kind == 2 ? TBgrPixel { 255, 255, 254 }
-                                : TBgrPixel { std::uint8_t(x), std::uint8_t(y * 40), 200 });
+    UseKernelTarget(GetParam());
+    for (TColor key : { clWhite, RGBToColor(12, 34, 56) })
+        for (int width = 1; width <= 140; ++width) {
+            TBitmap source;
+            source.SetSize(width, 3);
+            const TBgrPixel k { BlueOf(key), GreenOf(key), RedOf(key) };
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const int kind = (x * 7 + y * 3) % 5;
+                    SetPixel(source, x, y,
+                        kind == 0 ? k
+                            : kind == 1 ? TBgrPixel { std::uint8_t(k.B ^ 1), k.G, k.R }
+                            : kind == 2 ? TBgrPixel { k.B, k.G, std::uint8_t(k.R ^ 0x80) }
+                                        : TBgrPixel { std::uint8_t(x), std::uint8_t(y * 40), 200 });
+                }
+            source.SetTransparentColor(key);
+            source.SetTransparent(true);
+            for (TPlacement at : { TPlacement { 0, 0 }, TPlacement { -5, 1 }, TPlacement { 9, -2 } }) {
+                TBitmap target;
+                target.SetSize(width + 7, 4, RGBToColor(Back.R, Back.G, Back.B));
+                target.Canvas()->Draw(at.X, at.Y, &source);
+                ASSERT_EQ(PixelsOf(target), Expected(source, width + 7, 4, at.X, at.Y))
+                    << KernelTargetName(GetParam()) << ", width " << width << ", at " << at.X << "," << at.Y;
+            }
         }
-    source.SetTransparentColor(clWhite);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, KeyedDrawOnEveryTarget, testing::ValuesIn(KernelTargets()),
+    [](const testing::TestParamInfo<std::int64_t>& Info) { return KernelTargetName(Info.param); });
+
+TEST(Canvas, PointsNearTheEndsOfIntDrawNothing)
+{
+    TBitmap source;
+    MakeSource(source);
     source.SetTransparent(true);
-    for (TPlacement at : { TPlacement { 0, 0 }, TPlacement { -5, 1 }, TPlacement { 9, -2 } }) {
-        TBitmap target;
-        target.SetSize(60, 6, RGBToColor(Back.R, Back.G, Back.B));
+    TBitmap target;
+    target.SetSize(5, 4, RGBToColor(Back.R, Back.G, Back.B));
+    int changes = 0;
+    target.Canvas()->OnChange = [&](const TRect&) { ++changes; };
+    constexpr int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::min();
+    for (TPlacement at : { TPlacement { most, 0 }, TPlacement { least, 0 }, TPlacement { 0, most }, TPlacement { 0, least },
+             TPlacement { most, most }, TPlacement { least, least }, TPlacement { most - 1, least + 1 } })
         target.Canvas()->Draw(at.X, at.Y, &source);
-        EXPECT_EQ(PixelsOf(target), Expected(source, 60, 6, at.X, at.Y)) << at.X << "," << at.Y;
-    }
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(PixelsOf(target), Expected(source, 5, 4, 1000, 1000));
 }
 
 TEST(Canvas, KeyIsTheSourcesTransparentColour)

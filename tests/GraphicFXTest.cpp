@@ -2,6 +2,7 @@
 // rows are padded, and against slow reference versions over many sizes.
 #include "BmpFile.h"
 #include "GraphicFX.h"
+#include "KernelTargets.h"
 #include "ReferenceModel.h"
 
 #include <gtest/gtest.h>
@@ -42,59 +43,73 @@ struct TSize {
     int Width, Height;
 };
 
-class FiltersMatchReference : public testing::TestWithParam<TSize> {};
+// Every compiled target the CPU runs, on every width from one pixel to past
+// two whole vectors of the widest target, with padded rows, a white and a
+// coloured key, and pixels one step off the key.
+class FiltersMatchReference : public testing::TestWithParam<std::int64_t> {
+protected:
+    void TearDown() override { UseKernelTarget(0); }
+};
 
-template <class A, class B>
-std::vector<std::pair<A, B>> Combinations(std::initializer_list<A> First, std::initializer_list<B> Second)
+std::vector<TSize> EverySmallSize()
 {
-    std::vector<std::pair<A, B>> all;
-    for (const A& a : First)
-        for (const B& b : Second)
-            all.emplace_back(a, b);
-    return all;
+    std::vector<TSize> sizes;
+    for (int h = 1; h <= 4; ++h)
+        for (int w = 1; w <= 140; ++w)
+            sizes.push_back({ w, h });
+    for (TSize larger : { TSize { 260, 7 }, TSize { 517, 3 }, TSize { 1031, 2 } })
+        sizes.push_back(larger);
+    return sizes;
 }
 
 TEST_P(FiltersMatchReference, OnRandomImages)
 {
-    const auto [w, h] = GetParam();
-    const auto everyKernel
-        = { TFilterKernels::Best, TFilterKernels::Avx2, TFilterKernels::Ssse3, TFilterKernels::Sse2, TFilterKernels::ByteStream };
-    const auto keys = { WhiteKey, TRGBKey { 12, 34, 56 } };
-    for (const auto& [kernels, key] : Combinations(everyKernel, keys)) {
-        SelectFilterKernels(kernels);
-        TBitmap image;
-        FillRandom(image, w, h, unsigned(w * 131 + h));
-        SetPixel(image, 0, 0, { key.B, key.G, key.R });
-        if (w > 1) // a pixel one step off the key is not the key
-            SetPixel(image, 1, 0, { key.B, key.G, std::uint8_t(key.R ^ 1) });
-        PixelArray rows;
-        FillPixelArray(rows, image);
+    UseKernelTarget(GetParam());
+    const std::string target = KernelTargetName(GetParam());
+    for (const auto [w, h] : EverySmallSize()) {
+        for (const TRGBKey key : { WhiteKey, TRGBKey { 12, 34, 56 } }) {
+            TBitmap image;
+            FillRandom(image, w, h, unsigned(w * 131 + h));
+            for (int y = 0; y < h; ++y) {
+                // The key here and there, and pixels one step off it.
+                SetPixel(image, (y * 5) % w, y, { key.B, key.G, key.R });
+                if (w > 1)
+                    SetPixel(image, (y * 5 + 1) % w, y, { key.B, key.G, std::uint8_t(key.R ^ 1) });
+                if (w > 2)
+                    SetPixel(image, (y * 5 + 2) % w, y, { std::uint8_t(key.B ^ 0x80), key.G, key.R });
+            }
+            PixelArray rows;
+            FillPixelArray(rows, image);
 
-        auto expected = RefInvert(RefFromBitmap(image), key);
-        InvertImage(image, key);
-        EXPECT_EQ(RefFromBitmap(image), expected) << "invert " << w << "x" << h << ", kernels " << int(kernels);
+            auto expected = RefInvert(RefFromBitmap(image), key);
+            InvertImage(image, key);
+            ASSERT_EQ(RefFromBitmap(image), expected) << target << ": invert " << w << "x" << h;
 
-        expected = RefGrey(RefFromBitmap(image), key);
-        GrayscaleImage(image, rows, key);
-        EXPECT_EQ(RefFromBitmap(image), expected) << "grey " << w << "x" << h << ", kernels " << int(kernels);
-        ExpectPaddingKept(image);
-    }
-    for (const auto kernels : everyKernel) {
-        SelectFilterKernels(kernels);
+            expected = RefGrey(RefFromBitmap(image), key);
+            GrayscaleImage(image, rows, key);
+            ASSERT_EQ(RefFromBitmap(image), expected) << target << ": grey " << w << "x" << h;
+            ExpectPaddingKept(image);
+        }
         TBitmap image;
         FillRandom(image, w, h, unsigned(w + h * 977));
         const auto expected = RefBlur(RefFromBitmap(image));
         MotionBlurImage(image);
-        EXPECT_EQ(RefFromBitmap(image), expected) << "blur " << w << "x" << h << ", kernels " << int(kernels);
+        ASSERT_EQ(RefFromBitmap(image), expected) << target << ": blur " << w << "x" << h;
         ExpectPaddingKept(image);
     }
-    SelectFilterKernels(TFilterKernels::Best);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, FiltersMatchReference,
-    testing::Values(TSize { 1, 1 }, TSize { 2, 2 }, TSize { 3, 3 }, TSize { 4, 3 }, TSize { 3, 5 }, TSize { 4, 2 },
-        TSize { 5, 4 }, TSize { 21, 3 }, TSize { 22, 3 }, TSize { 42, 2 }, TSize { 37, 5 }, TSize { 64, 17 }, TSize { 101, 33 },
-        TSize { 260, 7 }));
+INSTANTIATE_TEST_SUITE_P(Targets, FiltersMatchReference, testing::ValuesIn(KernelTargets()),
+    [](const testing::TestParamInfo<std::int64_t>& Info) { return KernelTargetName(Info.param); });
+
+TEST(KernelTargets, TheBestTargetComesFirstAndSomeVectorTargetRuns)
+{
+    const std::vector<std::int64_t> targets = KernelTargets();
+    ASSERT_FALSE(targets.empty());
+    for (std::size_t i = 1; i < targets.size(); ++i)
+        EXPECT_LT(targets[i - 1], targets[i]) << "Highway's better targets have lower bits";
+    EXPECT_GE(targets.size(), 2u) << "only the scalar loops run here: " << KernelTargetName(targets[0]);
+}
 
 struct TBlurCase {
     std::uint8_t A, B, C, Result;

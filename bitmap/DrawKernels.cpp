@@ -1,0 +1,85 @@
+// The keyed draw on Highway, compiled once per target (see FilterKernels.cpp).
+#include "DrawKernels.h"
+
+#include <cstring>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "DrawKernels.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace kestrin_draw {
+namespace HWY_NAMESPACE {
+
+#if HWY_TARGET == HWY_SCALAR
+
+// One lane: a plain loop.
+void DrawKeyedRowsOf(std::uint8_t* Target, std::size_t TargetStride, const std::uint8_t* Source,
+    std::size_t SourceStride, std::size_t Pixels, std::size_t Rows, std::uint8_t Blue, std::uint8_t Green,
+    std::uint8_t Red)
+{
+    for (std::size_t y = 0; y < Rows; ++y) {
+        const std::uint8_t* src = Source + y * SourceStride;
+        std::uint8_t* dst = Target + y * TargetStride;
+        for (std::size_t i = 0; i < 3 * Pixels; i += 3)
+            if (src[i] != Blue || src[i + 1] != Green || src[i + 2] != Red)
+                std::memcpy(dst + i, src + i, 3);
+    }
+}
+
+#else
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+void DrawKeyedRowsOf(std::uint8_t* Target, std::size_t TargetStride, const std::uint8_t* Source,
+    std::size_t SourceStride, std::size_t Pixels, std::size_t Rows, std::uint8_t Blue, std::uint8_t Green,
+    std::uint8_t Red)
+{
+    const hn::ScalableTag<std::uint8_t> d;
+    const std::size_t lanes = hn::Lanes(d);
+    const auto keyBlue = hn::Set(d, Blue), keyGreen = hn::Set(d, Green), keyRed = hn::Set(d, Red);
+    auto block = [&](std::uint8_t* Dst, const std::uint8_t* Src) {
+        hn::Vec<decltype(d)> sb, sg, sr, db, dg, dr;
+        hn::LoadInterleaved3(d, Src, sb, sg, sr);
+        hn::LoadInterleaved3(d, Dst, db, dg, dr);
+        const auto key = hn::And(hn::And(hn::Eq(sb, keyBlue), hn::Eq(sg, keyGreen)), hn::Eq(sr, keyRed));
+        hn::StoreInterleaved3(hn::IfThenElse(key, db, sb), hn::IfThenElse(key, dg, sg), hn::IfThenElse(key, dr, sr), d,
+            Dst);
+    };
+    for (std::size_t y = 0; y < Rows; ++y) {
+        const std::uint8_t* src = Source + y * SourceStride;
+        std::uint8_t* dst = Target + y * TargetStride;
+        std::size_t x = 0;
+        for (; x + lanes <= Pixels; x += lanes)
+            block(dst + 3 * x, src + 3 * x);
+        if (x == Pixels)
+            continue;
+        // The last pixels on padded copies, so that no access leaves a row.
+        HWY_ALIGN std::uint8_t srcCopy[3 * HWY_MAX_BYTES] = {}, dstCopy[3 * HWY_MAX_BYTES] = {};
+        const std::size_t bytes = 3 * (Pixels - x);
+        std::memcpy(srcCopy, src + 3 * x, bytes);
+        std::memcpy(dstCopy, dst + 3 * x, bytes);
+        block(dstCopy, srcCopy);
+        std::memcpy(dst + 3 * x, dstCopy, bytes);
+    }
+}
+
+#endif
+
+} // namespace HWY_NAMESPACE
+} // namespace kestrin_draw
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace kestrin_draw {
+HWY_EXPORT(DrawKeyedRowsOf);
+} // namespace kestrin_draw
+
+void DrawKeyedRows(std::uint8_t* Target, std::size_t TargetStride, const std::uint8_t* Source, std::size_t SourceStride,
+    std::size_t Pixels, std::size_t Rows, std::uint8_t Blue, std::uint8_t Green, std::uint8_t Red)
+{
+    HWY_DYNAMIC_DISPATCH(kestrin_draw::DrawKeyedRowsOf)
+    (Target, TargetStride, Source, SourceStride, Pixels, Rows, Blue, Green, Red);
+}
+#endif
