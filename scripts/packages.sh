@@ -1,11 +1,29 @@
 # Debian packages the project needs, and a helper that installs the missing
 # ones. Sourced by the other scripts.
 
-BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libgif-dev libwebp-dev qt6-base-dev qt6-qpa-plugins qt6-wayland libxkbcommon-x11-0 fonts-wine fonts-dejavu-core)
+BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libhwy-dev libgif-dev libwebp-dev qt6-base-dev qt6-qpa-plugins
+    qt6-wayland libxkbcommon-x11-0 fonts-wine fonts-dejavu-core)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xclip libx11-dev libxtst-dev xauth desktop-file-utils appstream dpkg-dev
     weston wl-clipboard openbox)
 FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev libpng-dev)
+# The core's cross build for 64-bit ARM: Debian's cross compiler, the arm64
+# libraries side by side with the machine's own, and qemu to run the tests.
+ARM64_PACKAGES=(cmake make g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64 libhwy-dev:arm64
+    libgtest-dev:arm64)
 BENCH_PACKAGES=(libbenchmark-dev libopencv-dev python3)
+
+sudo_if_needed() {
+    if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi
+}
+
+# ensure_foreign_architecture ARCH: lets dpkg install ARCH's packages beside
+# the machine's own (multiarch); the next ensure_packages reads the lists anew.
+ensure_foreign_architecture() {
+    if ! dpkg --print-foreign-architectures | grep -qx "$1"; then
+        sudo_if_needed dpkg --add-architecture "$1"
+        sudo_if_needed apt-get update -qq
+    fi
+}
 
 # ensure_packages NAME...: installs those that are not installed yet, through
 # sudo when not root; does nothing (and needs no network) when all are there.
@@ -19,10 +37,8 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+    sudo_if_needed apt-get update -qq
+    sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
 # configure_and_build PRESET [CMAKE_ARGS...]: an out-of-tree build with one

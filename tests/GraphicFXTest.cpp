@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -106,9 +107,13 @@ TEST(KernelTargets, TheBestTargetComesFirstAndSomeVectorTargetRuns)
 {
     const std::vector<std::int64_t> targets = KernelTargets();
     ASSERT_FALSE(targets.empty());
+    std::string names;
+    for (std::int64_t target : targets)
+        names += (names.empty() ? "" : " ") + KernelTargetName(target);
+    std::printf("kernel targets on this CPU: %s\n", names.c_str());
     for (std::size_t i = 1; i < targets.size(); ++i)
         EXPECT_LT(targets[i - 1], targets[i]) << "Highway's better targets have lower bits";
-    EXPECT_GE(targets.size(), 2u) << "only the scalar loops run here: " << KernelTargetName(targets[0]);
+    EXPECT_NE(KernelTargetName(targets[0]), "SCALAR") << "only the plain loops run here";
 }
 
 struct TBlurCase {

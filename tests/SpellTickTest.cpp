@@ -1,0 +1,92 @@
+// The tick's steps without a window: every spell on a sprite, and the frame
+// composed over the floor, against the model of their rules. Plain C++, so
+// that they run on every CPU the core is built for.
+#include "BmpFile.h"
+#include "Random.h"
+#include "ReferenceModel.h"
+#include "SpellEffects.h"
+#include "SpellTick.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr TBgrPixel W { 255, 255, 255 };
+
+// 9 x 7 of strong colours, near-white, low reds in the deeper rows, and
+// white background: every branch of every spell.
+TRefImage Sprite()
+{
+    TRefImage image { 9, 7, {} };
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x)
+            image.Pixels.push_back((x + 2 * y) % 5 == 0 ? W
+                    : (x * y) % 7 == 3                  ? TBgrPixel { 254, 255, 255 }
+                                                        : TBgrPixel { std::uint8_t(x * 29), std::uint8_t(200 - y * 25), std::uint8_t(y * 3 + x) });
+    return image;
+}
+
+void Put(TBitmap& Bitmap, const TRefImage& Image)
+{
+    Bitmap.SetSize(Image.Width, Image.Height);
+    for (int y = 0; y < Image.Height; ++y)
+        for (int x = 0; x < Image.Width; ++x)
+            SetPixel(Bitmap, x, y, Image.At(x, y));
+}
+
+class SpellTick : public testing::TestWithParam<TSpell> {
+protected:
+    void SetUp() override { previous_ = SetRandomSource(&random_); }
+    void TearDown() override { SetRandomSource(previous_); }
+
+    TPcg32 random_; // the program's sequence, from its start
+    TRandomSource* previous_ = nullptr;
+};
+
+TEST_P(SpellTick, SpriteAndFrameFollowTheModelTickAfterTick)
+{
+    const TSpell spell = GetParam();
+    TBitmap sprite, tile, frame, client;
+    Put(sprite, Sprite());
+    Put(frame, Sprite());
+    TRefImage tileImage { 6, 5, {} };
+    for (int i = 0; i < 30; ++i)
+        tileImage.Pixels.push_back(i % 7 == 0 ? W : TBgrPixel { std::uint8_t(10 * i), 90, 140 });
+    Put(tile, tileImage);
+    for (TBitmap* keyed : { &sprite, &frame }) {
+        keyed->SetTransparentColor(clWhite);
+        keyed->SetTransparent(true);
+    }
+    client.SetSize(343, 263, clBtnFace);
+    DrawFloor(*client.Canvas(), tile);
+    PixelArray rows;
+    FillPixelArray(rows, sprite);
+
+    TPcg32 modelRandom;
+    TRefImage model = Sprite(), modelFrame = Sprite();
+    for (int tick = 1; tick <= 6; ++tick) {
+        ApplySpell(sprite, rows, std::string(spell.Name));
+        ComposeAndDrawFrame(frame, tile, sprite, *client.Canvas());
+        model = RefSpellTick(model, std::string(spell.Name), [&](int N) { return int(modelRandom.RandomInt(std::uint32_t(N))); });
+        modelFrame = RefComposeFrame(modelFrame, tileImage, model);
+        ASSERT_EQ(RefFromBitmap(sprite), model) << spell.Name << ", tick " << tick;
+        ASSERT_EQ(RefFromBitmap(client), RefWindow(tileImage, modelFrame)) << spell.Name << ", tick " << tick;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spells, SpellTick, testing::ValuesIn(SpellList),
+    [](const testing::TestParamInfo<TSpell>& Info) { return std::string(Info.param.Name); });
+
+TEST(SpellTable, NamesLabelsAndEffectsAreAsTheWindowListsThem)
+{
+    std::vector<std::string> captions;
+    for (const TSpell& spell : SpellList)
+        captions.emplace_back(spell.Caption);
+    EXPECT_EQ(captions, (std::vector<std::string> { "Shield", "Holy Fire", "Stone", "Strength", "Healing" }));
+    EXPECT_EQ(SpellIndexOf("HolyFire"), 1);
+    EXPECT_EQ(SpellIndexOf("Holy Fire"), -1) << "the selection holds names, not captions";
+    EXPECT_EQ(SpellEffectOf("Healing").CycleColours && SpellEffectOf("Healing").Fire, true);
+    EXPECT_EQ(SpellEffectOf("healing").CycleColours, false) << "names compare exactly";
+}
+
+} // namespace
