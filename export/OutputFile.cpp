@@ -19,7 +19,10 @@ TOutputFile::TOutputFile(std::filesystem::path Final)
     : final_(std::move(Final))
 {
     const std::filesystem::path folder = final_.parent_path().empty() ? "." : final_.parent_path();
-    std::string pattern = (folder / ("." + final_.filename().string() + ".XXXXXX")).string();
+    // A hidden name beside the final one: ".NAME.XXXXXX".
+    std::string hidden(".");
+    hidden.append(final_.filename().string()).append(".XXXXXX");
+    std::string pattern = (folder / hidden).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         throw EExportFailed("cannot write " + final_.string() + ": " + Why());

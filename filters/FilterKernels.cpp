@@ -3,6 +3,7 @@
 // that target's namespace.
 #include "FilterKernels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #undef HWY_TARGET_INCLUDE
@@ -50,24 +51,42 @@ namespace hn = hwy::HWY_NAMESPACE;
 using D8 = hn::ScalableTag<std::uint8_t>;
 using D16 = hn::RepartitionToWide<D8>;
 
-// Runs Block on bytes First to End - 1 of Row, Block bytes at a time from
-// the left; Block may read ReadAhead bytes past its end, which the row must
-// hold. The last, shorter piece runs on a padded copy, so that every block
-// is a whole vector and no access leaves the row.
+// Runs Block on bytes First to End - 1 of Row, Bytes at a time from the
+// left; Block may read ReadAhead bytes past its end, which the row must hold.
+// The blocks start where the vectors they store are aligned (and, for
+// pixel-wise blocks, Step = 3, at a pixel): a misaligned store touches two
+// cache lines, which halves the speed once the image is out of the cache.
+// The pieces before the first such start and after the last whole block run
+// on padded copies, so that every block is whole and no access leaves the
+// row; as they keep to the order from left to right, every block reads the
+// bytes ahead of it as they were before the call.
 template <class TBlock>
 HWY_INLINE void ForEachBlock(std::uint8_t* Row, std::size_t First, std::size_t End, std::size_t Bytes,
-    std::size_t ReadAhead, const TBlock& Block)
+    std::size_t ReadAhead, std::size_t Step, const TBlock& Block)
 {
-    std::size_t i = First;
+    const std::size_t alignment = hn::Lanes(D8());
+    auto onCopy = [&](std::size_t From, std::size_t To) {
+        HWY_ALIGN std::uint8_t copy[3 * HWY_MAX_BYTES + 8] = {};
+        std::memcpy(copy, Row + From, To - From + ReadAhead);
+        Block(copy);
+        std::memcpy(Row + From, copy, To - From);
+    };
+    std::size_t start = First;
+    while (reinterpret_cast<std::uintptr_t>(Row + start) % alignment != 0 && start - First < Bytes)
+        start += Step;
+    if (start + Bytes > End) {
+        // Too short for one aligned block: the whole range on copies.
+        for (std::size_t i = First; i < End; i += Bytes)
+            onCopy(i, std::min(i + Bytes, End));
+        return;
+    }
+    if (start > First)
+        onCopy(First, start);
+    std::size_t i = start;
     for (; i + Bytes <= End; i += Bytes)
         Block(Row + i);
-    if (i == End)
-        return;
-    HWY_ALIGN std::uint8_t copy[3 * HWY_MAX_BYTES + 8] = {};
-    const std::size_t left = End - i;
-    std::memcpy(copy, Row + i, left + ReadAhead);
-    Block(copy);
-    std::memcpy(Row + i, copy, left);
+    if (i < End)
+        onCopy(i, End);
 }
 
 // 0xFF in the plane of each pixel that matches the key.
@@ -83,7 +102,7 @@ void InvertRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Widt
     const D8 d;
     const std::size_t pixels = hn::Lanes(d);
     for (std::size_t y = 0; y < Count; ++y) {
-        ForEachBlock(Rows[y], 0, 3 * Width, 3 * pixels, 0, [&](std::uint8_t* P) {
+        ForEachBlock(Rows[y], 0, 3 * Width, 3 * pixels, 0, 3, [&](std::uint8_t* P) {
             hn::Vec<D8> blue, green, red;
             hn::LoadInterleaved3(d, P, blue, green, red);
             const auto key = KeyMask(d, blue, green, red, Key);
@@ -104,7 +123,7 @@ void GreyRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width,
     const auto low = hn::Set(d16, 0x00FF), one = hn::Set(d16, 1), third = hn::Set(d16, 0xAAAB);
     auto grey = [&](auto Sum) { return hn::ShiftRight<1>(hn::MulHigh(hn::Add(Sum, one), third)); };
     for (std::size_t y = 0; y < Count; ++y) {
-        ForEachBlock(Rows[y], 0, 3 * Width, 3 * pixels, 0, [&](std::uint8_t* P) {
+        ForEachBlock(Rows[y], 0, 3 * Width, 3 * pixels, 0, 3, [&](std::uint8_t* P) {
             hn::Vec<D8> blue, green, red;
             hn::LoadInterleaved3(d, P, blue, green, red);
             const auto key = KeyMask(d, blue, green, red, Key);
@@ -132,7 +151,7 @@ void BlurRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width)
         return hn::ShiftRight<2>(hn::MulHigh(hn::Add(hn::Add(hn::Mul(A, three), hn::Mul(B, two)), C), sixth));
     };
     for (std::size_t y = 0; y < Count; ++y) {
-        ForEachBlock(Rows[y], 3, 3 * (Width - 2), hn::Lanes(d), 6, [&](std::uint8_t* P) {
+        ForEachBlock(Rows[y], 3, 3 * (Width - 2), hn::Lanes(d), 6, 1, [&](std::uint8_t* P) {
             const auto a = hn::BitCast(d16, hn::LoadU(d, P)), b = hn::BitCast(d16, hn::LoadU(d, P + 3)),
                        c = hn::BitCast(d16, hn::LoadU(d, P + 6));
             const auto even = blur(hn::And(a, low), hn::And(b, low), hn::And(c, low));

@@ -22,15 +22,6 @@ TRefImage FromPng(const std::filesystem::path& File)
     return out;
 }
 
-TRefImage Crop(const TRefImage& Image, int Left, int Top, int Width, int Height)
-{
-    TRefImage out { Width, Height, {} };
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x)
-            out.Pixels.push_back(Image.At(Left + x, Top + y));
-    return out;
-}
-
 class SpellFrames : public Form1Fixture {
 protected:
     TProgramResult Run(const std::vector<std::string>& Arguments)
@@ -58,7 +49,7 @@ TEST_P(SameAsTheWindow, FrameAfterFrame)
         Tick();
         char name[32];
         std::snprintf(name, sizeof name, "out/frame-%04d.png", tick);
-        ASSERT_EQ(FromPng(name), Crop(Client(), 100, 100, 32, 40)) << typed << ", tick " << tick;
+        ASSERT_EQ(FromPng(name), RefCrop(Client(), 100, 100, 32, 40)) << typed << ", tick " << tick;
     }
 }
 
@@ -77,7 +68,7 @@ TEST_F(SpellFrames, SheetHoldsTheFramesInTickOrder)
         char name[32];
         std::snprintf(name, sizeof name, "out/frame-%04d.png", tick);
         const int cell = tick - 1;
-        EXPECT_EQ(Crop(sheet, cell % 4 * 32, cell / 4 * 40, 32, 40), FromPng(name)) << "cell " << cell;
+        EXPECT_EQ(RefCrop(sheet, cell % 4 * 32, cell / 4 * 40, 32, 40), FromPng(name)) << "cell " << cell;
     }
     EXPECT_EQ(sheet.At(3 * 32 + 5, 40 + 5), (TBgrPixel { 255, 255, 255 })) << "an empty cell";
 }

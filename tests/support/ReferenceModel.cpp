@@ -13,6 +13,15 @@ void PrintTo(const TRefImage& Image, std::ostream* Out)
 
 TRefImage RefFromBitmap(const TBitmap& Image) { return { Image.Width(), Image.Height(), PixelsOf(Image) }; }
 
+TRefImage RefCrop(const TRefImage& Image, int Left, int Top, int Width, int Height)
+{
+    TRefImage out { Width, Height, {} };
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            out.Pixels.push_back(Image.At(Left + x, Top + y));
+    return out;
+}
+
 bool RefIsWhite(TBgrPixel P) { return P.B == 255 && P.G == 255 && P.R == 255; }
 
 namespace {

@@ -25,6 +25,8 @@ struct TRefImage {
 void PrintTo(const TRefImage& Image, std::ostream* Out);
 
 TRefImage RefFromBitmap(const TBitmap& Image);
+// The Width x Height part of Image from (Left, Top), which must lie inside it.
+TRefImage RefCrop(const TRefImage& Image, int Left, int Top, int Width, int Height);
 bool RefIsWhite(TBgrPixel P);
 
 TRefImage RefInvert(TRefImage Image, TRGBKey Key);

@@ -29,18 +29,9 @@ TRefImage Load(const std::filesystem::path& File)
     return RefFromBitmap(bitmap);
 }
 
-TRefImage Crop(const TRefImage& Image, int Left, int Top, int Width, int Height)
-{
-    TRefImage out { Width, Height, {} };
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x)
-            out.Pixels.push_back(Image.At(Left + x, Top + y));
-    return out;
-}
-
 // The floor and the frame: the client area left of the spell names and
 // above the note, where text rendering plays no part.
-TRefImage FloorAndFrame(const TRefImage& Client) { return Crop(Client, 0, 0, 264, 216); }
+TRefImage FloorAndFrame(const TRefImage& Client) { return RefCrop(Client, 0, 0, 264, 216); }
 
 class UnderWayland : public testing::Test {
 protected:
@@ -71,7 +62,7 @@ protected:
 
     TRefImage ClientAt(const TWeston& Weston, std::pair<int, int> At) const
     {
-        return Crop(Weston.Screenshot(), At.first, At.second, 343, 263);
+        return RefCrop(Weston.Screenshot(), At.first, At.second, 343, 263);
     }
 
     // The same program under X11, for the pixels to compare with.
@@ -169,7 +160,7 @@ TEST_F(UnderWaylandInX, AClickTicksTheSpellAsUnderX11)
     const TRefImage client = ClientAt(*weston_, at);
     EXPECT_EQ(FloorAndFrame(client), x11) << "Stone differs from X11";
     // Stone's name turned red.
-    const TRefImage stone = Crop(client, 264, 88, 28, 13);
+    const TRefImage stone = RefCrop(client, 264, 88, 28, 13);
     EXPECT_NE(std::find(stone.Pixels.begin(), stone.Pixels.end(), TBgrPixel { 0, 0, 255 }), stone.Pixels.end());
 
     // Shield ticks every 75 ms: three frames go round.
@@ -177,7 +168,7 @@ TEST_F(UnderWaylandInX, AClickTicksTheSpellAsUnderX11)
     Pause(300ms);
     std::set<std::vector<std::uint8_t>> frames;
     for (int i = 0; i < 12; ++i) {
-        const TRefImage frame = Crop(ClientAt(*weston_, at), 100, 100, 32, 40);
+        const TRefImage frame = RefCrop(ClientAt(*weston_, at), 100, 100, 32, 40);
         std::vector<std::uint8_t> bytes;
         for (TBgrPixel p : frame.Pixels)
             bytes.insert(bytes.end(), { p.B, p.G, p.R });
@@ -196,7 +187,7 @@ TEST_F(UnderWaylandInX, KeysSelectAndTheTitleBarHasNoMaximiseButton)
     x_->FocusFollowsPointer();
     x_->PressKey(XK_End);
     Pause(400ms);
-    const TRefImage healing = Crop(ClientAt(*weston_, at), 264, 136, 36, 13);
+    const TRefImage healing = RefCrop(ClientAt(*weston_, at), 264, 136, 36, 13);
     EXPECT_NE(std::find(healing.Pixels.begin(), healing.Pixels.end(), TBgrPixel { 0, 0, 255 }), healing.Pixels.end())
         << "End did not select Healing";
 
