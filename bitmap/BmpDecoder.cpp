@@ -259,7 +259,7 @@ void DecodeUncompressed(const TByteReader& File, const THeader& Header, TDecoded
     if (!File.Holds(Header.DataOffset, needed))
         Fail("truncated pixel data");
 
-    Image.Pixels.assign(Image.Stride * Image.Height, 0);
+    Image.Pixels.assign(PixelBytes(Image.Stride, std::size_t(Image.Height)), 0);
     TPixelWriter writer(Image, Header);
     const TChannel red(Header.Masks[0]), green(Header.Masks[1]), blue(Header.Masks[2]);
     const bool plain32 = Header.BitCount == 32 && Header.Compression == BiRgb;
@@ -319,7 +319,7 @@ void DecodeRle(const TByteReader& File, const THeader& Header, TDecodedImage& Im
     TPixelWriter writer(Image, Header);
     // Pixels the data skips over show the first palette colour.
     const TBgr background = writer.PaletteColour(0);
-    Image.Pixels.assign(Image.Stride * Image.Height, 0);
+    Image.Pixels.assign(PixelBytes(Image.Stride, std::size_t(Image.Height)), 0);
     for (std::int64_t row = 0; row < Header.Height; ++row)
         for (std::int64_t x = 0; x < Header.Width; ++x)
             TPixelWriter::Put(writer.Row(row), x, background);

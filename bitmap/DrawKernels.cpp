@@ -39,29 +39,28 @@ void DrawKeyedRowsOf(std::uint8_t* Target, std::size_t TargetStride, const std::
     const hn::ScalableTag<std::uint8_t> d;
     const std::size_t lanes = hn::Lanes(d);
     const auto keyBlue = hn::Set(d, Blue), keyGreen = hn::Set(d, Green), keyRed = hn::Set(d, Red);
-    auto block = [&](std::uint8_t* Dst, const std::uint8_t* Src) {
+    auto block = [&](const std::uint8_t* Src, const std::uint8_t* Dst, std::uint8_t* Out) {
         hn::Vec<decltype(d)> sb, sg, sr, db, dg, dr;
         hn::LoadInterleaved3(d, Src, sb, sg, sr);
         hn::LoadInterleaved3(d, Dst, db, dg, dr);
         const auto key = hn::And(hn::And(hn::Eq(sb, keyBlue), hn::Eq(sg, keyGreen)), hn::Eq(sr, keyRed));
         hn::StoreInterleaved3(hn::IfThenElse(key, db, sb), hn::IfThenElse(key, dg, sg), hn::IfThenElse(key, dr, sr), d,
-            Dst);
+            Out);
     };
     for (std::size_t y = 0; y < Rows; ++y) {
         const std::uint8_t* src = Source + y * SourceStride;
         std::uint8_t* dst = Target + y * TargetStride;
         std::size_t x = 0;
         for (; x + lanes <= Pixels; x += lanes)
-            block(dst + 3 * x, src + 3 * x);
+            block(src + 3 * x, dst + 3 * x, dst + 3 * x);
         if (x == Pixels)
             continue;
-        // The last pixels on padded copies, so that no access leaves a row.
-        HWY_ALIGN std::uint8_t srcCopy[3 * HWY_MAX_BYTES] = {}, dstCopy[3 * HWY_MAX_BYTES] = {};
-        const std::size_t bytes = 3 * (Pixels - x);
-        std::memcpy(srcCopy, src + 3 * x, bytes);
-        std::memcpy(dstCopy, dst + 3 * x, bytes);
-        block(dstCopy, srcCopy);
-        std::memcpy(dst + 3 * x, dstCopy, bytes);
+        // The last pixels: the loads take in bytes past them (in the row, the
+        // next one, or the slack after every bitmap); the result goes to a
+        // copy, and only those pixels return.
+        HWY_ALIGN std::uint8_t out[3 * HWY_MAX_BYTES];
+        block(src + 3 * x, dst + 3 * x, out);
+        std::memcpy(dst + 3 * x, out, 3 * (Pixels - x));
     }
 }
 

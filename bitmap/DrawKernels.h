@@ -1,6 +1,8 @@
 #pragma once
 // The keyed draw's pixel loop, on Highway like the filters (see
 // FilterKernels.h): the best target the CPU runs, chosen at the first call.
+// Its loads may take in bytes past a row's last pixel, up to PixelSlack
+// (DecodedImage.h), as every bitmap's memory holds; it never writes them.
 #include <cstddef>
 #include <cstdint>
 

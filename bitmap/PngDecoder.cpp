@@ -141,7 +141,7 @@ TDecodedImage DecodePng(std::span<const std::uint8_t> File, TColor Matte, std::i
     image.Width = int(width);
     image.Height = int(height);
     image.Stride = RowStride24(image.Width);
-    image.Pixels.assign(image.Stride * height, 0);
+    image.Pixels.assign(PixelBytes(image.Stride, height), 0);
     const std::uint8_t matte[3] = { BlueOf(Matte), GreenOf(Matte), RedOf(Matte) };
     for (std::size_t y = 0; y < height; ++y) {
         const std::uint8_t* in = rows[y];

@@ -69,7 +69,7 @@ void TBitmap::SetSize(int Width, int Height, TColor Fill)
     width_ = Width;
     height_ = Height;
     stride_ = RowStride24(Width);
-    pixels_.assign(stride_ * std::size_t(Height), 0);
+    pixels_.assign(PixelBytes(stride_, std::size_t(Height)), 0);
     for (int y = 0; y < Height; ++y) {
         std::uint8_t* row = ScanLine(y);
         for (int x = 0; x < Width; ++x) {

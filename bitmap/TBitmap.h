@@ -3,12 +3,15 @@
 //
 // Rows are numbered from the top; pixel x of a row is bytes 3x, 3x + 1 and
 // 3x + 2 of it, blue, green, red. Each row is padded to a multiple of four
-// bytes and nothing reads or writes the padding. ScanLine(y) stays valid
+// bytes, and the pixel memory starts on a 64-byte boundary and runs on for
+// PixelSlack bytes after the last row: vector kernels may read the padding
+// and the slack, and nothing writes them. ScanLine(y) stays valid
 // until the bitmap is loaded or resized again, which replaces its memory.
 // LoadFromFile reads a BMP or PNG file (told apart by its first bytes); the
 // transparent pixels of a PNG take the colour Matte (white unless set). It
 // throws ECannotOpenFile or EInvalidBitmap and then leaves the bitmap exactly
 // as it was.
+#include "DecodedImage.h"
 #include "TColor.h"
 #include "TObject.h"
 
@@ -53,7 +56,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::size_t stride_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    TPixelBuffer pixels_;
     TColor transparentColor_ = clBlack;
     TColor matte_ = clWhite;
     bool transparent_ = false;

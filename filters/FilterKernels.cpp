@@ -51,42 +51,23 @@ namespace hn = hwy::HWY_NAMESPACE;
 using D8 = hn::ScalableTag<std::uint8_t>;
 using D16 = hn::RepartitionToWide<D8>;
 
-// Runs Block on bytes First to End - 1 of Row, Bytes at a time from the
-// left; Block may read ReadAhead bytes past its end, which the row must hold.
-// The blocks start where the vectors they store are aligned (and, for
-// pixel-wise blocks, Step = 3, at a pixel): a misaligned store touches two
-// cache lines, which halves the speed once the image is out of the cache.
-// The pieces before the first such start and after the last whole block run
-// on padded copies, so that every block is whole and no access leaves the
-// row; as they keep to the order from left to right, every block reads the
-// bytes ahead of it as they were before the call.
+// Runs Block(In, Out) on the pixels of Row, one vector of pixels at a time
+// from the left, In and Out both in the row. The last, shorter piece reads
+// past the row's last pixel (into its padding, the next row or the slack
+// after the image, which every bitmap has) and goes to a copy, of which only
+// its own bytes return to the row.
 template <class TBlock>
-HWY_INLINE void ForEachBlock(std::uint8_t* Row, std::size_t First, std::size_t End, std::size_t Bytes,
-    std::size_t ReadAhead, std::size_t Step, const TBlock& Block)
+HWY_INLINE void ForEachPixelBlock(std::uint8_t* Row, std::size_t Width, const TBlock& Block)
 {
-    const std::size_t alignment = hn::Lanes(D8());
-    auto onCopy = [&](std::size_t From, std::size_t To) {
-        HWY_ALIGN std::uint8_t copy[3 * HWY_MAX_BYTES + 8] = {};
-        std::memcpy(copy, Row + From, To - From + ReadAhead);
-        Block(copy);
-        std::memcpy(Row + From, copy, To - From);
-    };
-    std::size_t start = First;
-    while (reinterpret_cast<std::uintptr_t>(Row + start) % alignment != 0 && start - First < Bytes)
-        start += Step;
-    if (start + Bytes > End) {
-        // Too short for one aligned block: the whole range on copies.
-        for (std::size_t i = First; i < End; i += Bytes)
-            onCopy(i, std::min(i + Bytes, End));
-        return;
+    const std::size_t bytes = 3 * hn::Lanes(D8()), end = 3 * Width;
+    std::size_t i = 0;
+    for (; i + bytes <= end; i += bytes)
+        Block(Row + i, Row + i);
+    if (i < end) {
+        HWY_ALIGN std::uint8_t out[3 * HWY_MAX_BYTES];
+        Block(Row + i, out);
+        std::memcpy(Row + i, out, end - i);
     }
-    if (start > First)
-        onCopy(First, start);
-    std::size_t i = start;
-    for (; i + Bytes <= End; i += Bytes)
-        Block(Row + i);
-    if (i < End)
-        onCopy(i, End);
 }
 
 // 0xFF in the plane of each pixel that matches the key.
@@ -100,14 +81,13 @@ HWY_INLINE auto KeyMask(D8 d, V Blue, V Green, V Red, TRGBKey Key)
 void InvertRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, TRGBKey Key)
 {
     const D8 d;
-    const std::size_t pixels = hn::Lanes(d);
     for (std::size_t y = 0; y < Count; ++y) {
-        ForEachBlock(Rows[y], 0, 3 * Width, 3 * pixels, 0, 3, [&](std::uint8_t* P) {
+        ForEachPixelBlock(Rows[y], Width, [&](const std::uint8_t* In, std::uint8_t* Out) {
             hn::Vec<D8> blue, green, red;
-            hn::LoadInterleaved3(d, P, blue, green, red);
+            hn::LoadInterleaved3(d, In, blue, green, red);
             const auto key = KeyMask(d, blue, green, red, Key);
             hn::StoreInterleaved3(hn::IfThenElse(key, blue, hn::Not(blue)), hn::IfThenElse(key, green, hn::Not(green)),
-                hn::IfThenElse(key, red, hn::Not(red)), d, P);
+                hn::IfThenElse(key, red, hn::Not(red)), d, Out);
         });
     }
 }
@@ -116,25 +96,78 @@ void GreyRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width,
 {
     const D8 d;
     const D16 d16;
-    const std::size_t pixels = hn::Lanes(d);
     // The sums of even and odd pixels side by side in 16-bit lanes, so that
     // no lane crosses another; (s + 1) div 3 = ((s + 1) * 0xAAAB) >> 17 for
     // every sum up to 766.
     const auto low = hn::Set(d16, 0x00FF), one = hn::Set(d16, 1), third = hn::Set(d16, 0xAAAB);
     auto grey = [&](auto Sum) { return hn::ShiftRight<1>(hn::MulHigh(hn::Add(Sum, one), third)); };
     for (std::size_t y = 0; y < Count; ++y) {
-        ForEachBlock(Rows[y], 0, 3 * Width, 3 * pixels, 0, 3, [&](std::uint8_t* P) {
+        ForEachPixelBlock(Rows[y], Width, [&](const std::uint8_t* In, std::uint8_t* Out) {
             hn::Vec<D8> blue, green, red;
-            hn::LoadInterleaved3(d, P, blue, green, red);
+            hn::LoadInterleaved3(d, In, blue, green, red);
             const auto key = KeyMask(d, blue, green, red, Key);
             const auto b = hn::BitCast(d16, blue), g = hn::BitCast(d16, green), r = hn::BitCast(d16, red);
             const auto even = grey(hn::Add(hn::Add(hn::And(b, low), hn::And(g, low)), hn::And(r, low)));
             const auto odd = grey(hn::Add(hn::Add(hn::ShiftRight<8>(b), hn::ShiftRight<8>(g)), hn::ShiftRight<8>(r)));
             const auto mean = hn::BitCast(d, hn::Or(even, hn::ShiftLeft<8>(odd)));
             hn::StoreInterleaved3(hn::IfThenElse(key, blue, mean), hn::IfThenElse(key, green, mean),
-                hn::IfThenElse(key, red, mean), d, P);
+                hn::IfThenElse(key, red, mean), d, Out);
         });
     }
+}
+
+// The bytes 3 and 6 after each byte of Here, taking in Next after it.
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+// With 64-byte vectors, loads that straddle two cache lines (all three would
+// here) halve the speed once the image is out of the cache. So the bytes come
+// from the two aligned vectors in registers: byte shifts work within 128-bit
+// blocks, so first every block takes the one after it (a rotation of 64-bit
+// lanes), the last taking Next's first.
+class TBytesAhead {
+public:
+    TBytesAhead()
+    {
+        HWY_ALIGN std::uint64_t rotated[8];
+        for (std::size_t i = 0; i < 8; ++i)
+            rotated[i] = (i + 2) % 8;
+        rotation_ = hn::IndicesFromVec(d64_, hn::Load(d64_, rotated));
+    }
+    template <int Shift>
+    hn::Vec<D8> At(hn::Vec<D8> Here, hn::Vec<D8> Next) const
+    {
+        const D8 d;
+        const auto on = hn::IfThenElse(lastBlock_, hn::BitCast(d, hn::TableLookupLanes(hn::BitCast(d64_, Next), rotation_)),
+            hn::BitCast(d, hn::TableLookupLanes(hn::BitCast(d64_, Here), rotation_)));
+        return hn::CombineShiftRightBytes<Shift>(d, on, Here);
+    }
+
+private:
+    hn::Repartition<std::uint64_t, D8> d64_;
+    hn::Indices512<std::uint64_t> rotation_;
+    hn::Mask<D8> lastBlock_ = hn::Not(hn::FirstN(D8(), 48));
+};
+#else
+// Narrower vectors load them straight from the row: the loads hit the cache.
+class TBytesAhead {
+public:
+    template <int Shift>
+    hn::Vec<D8> At(const std::uint8_t* P) const
+    {
+        return hn::LoadU(D8(), P + Shift);
+    }
+};
+#endif
+
+// Stores the lanes of V that M selects.
+HWY_INLINE void StoreSome(hn::Vec<D8> V, hn::Mask<D8> M, std::uint8_t* P)
+{
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL || (HWY_TARGET & (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128))
+    hn::BlendedStore(V, M, D8(), P);
+#else
+    // These targets have no masked store of bytes (Highway's falls back to
+    // one byte at a time): the other lanes are written back as they are.
+    hn::StoreU(hn::IfThenElse(M, V, hn::LoadU(D8(), P)), D8(), P);
+#endif
 }
 
 void BlurRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width)
@@ -142,22 +175,43 @@ void BlurRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width)
     // Byte i takes in bytes i + 3 and i + 6, the same channel of the next two
     // pixels: no pixel structure is needed. The blocks go left to right and
     // each reads only bytes at or after its own start, which no earlier block
-    // wrote, so every byte is blurred from the values before the call.
+    // wrote, so every byte is blurred from the values before the call. They
+    // start at the row's first byte, where the row is aligned, and store
+    // under a mask where they hold pixel 0 or bytes past pixel Width - 3.
     const D8 d;
     const D16 d16;
-    const auto low = hn::Set(d16, 0x00FF), three = hn::Set(d16, 3), two = hn::Set(d16, 2), sixth = hn::Set(d16, 0xAAAB);
-    // s div 6 = (s * 0xAAAB) >> 18 for every s up to 1530.
-    auto blur = [&](auto A, auto B, auto C) {
-        return hn::ShiftRight<2>(hn::MulHigh(hn::Add(hn::Add(hn::Mul(A, three), hn::Mul(B, two)), C), sixth));
+    const std::size_t lanes = hn::Lanes(d), end = 3 * (Width - 2);
+    const TBytesAhead ahead;
+    const auto low = hn::Set(d16, 0x00FF), sixth = hn::Set(d16, 0xAAAB);
+    const auto notPixelZero = hn::Not(hn::FirstN(d, 3));
+    // s div 6 = (s * 0xAAAB) >> 18 for every s up to 1530; 3a + 2b + c as
+    // 2 (a + b) + a + c.
+    auto weigh = [&](auto A, auto B, auto C) {
+        const auto ab = hn::Add(A, B);
+        return hn::ShiftRight<2>(hn::MulHigh(hn::Add(hn::Add(hn::Add(ab, ab), A), C), sixth));
+    };
+    auto blur = [&](const std::uint8_t* P) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+        const auto here = hn::LoadU(d, P), next = hn::LoadU(d, P + lanes);
+        const auto a = hn::BitCast(d16, here), b = hn::BitCast(d16, ahead.At<3>(here, next)),
+                   c = hn::BitCast(d16, ahead.At<6>(here, next));
+#else
+        const auto a = hn::BitCast(d16, hn::LoadU(d, P)), b = hn::BitCast(d16, ahead.At<3>(P)),
+                   c = hn::BitCast(d16, ahead.At<6>(P));
+#endif
+        const auto even = weigh(hn::And(a, low), hn::And(b, low), hn::And(c, low));
+        const auto odd = weigh(hn::ShiftRight<8>(a), hn::ShiftRight<8>(b), hn::ShiftRight<8>(c));
+        return hn::BitCast(d, hn::Or(even, hn::ShiftLeft<8>(odd)));
     };
     for (std::size_t y = 0; y < Count; ++y) {
-        ForEachBlock(Rows[y], 3, 3 * (Width - 2), hn::Lanes(d), 6, 1, [&](std::uint8_t* P) {
-            const auto a = hn::BitCast(d16, hn::LoadU(d, P)), b = hn::BitCast(d16, hn::LoadU(d, P + 3)),
-                       c = hn::BitCast(d16, hn::LoadU(d, P + 6));
-            const auto even = blur(hn::And(a, low), hn::And(b, low), hn::And(c, low));
-            const auto odd = blur(hn::ShiftRight<8>(a), hn::ShiftRight<8>(b), hn::ShiftRight<8>(c));
-            hn::StoreU(hn::BitCast(d, hn::Or(even, hn::ShiftLeft<8>(odd))), d, P);
-        });
+        std::uint8_t* row = Rows[y];
+        // FirstN takes no more than Lanes: past 127 its 8-bit count wraps.
+        StoreSome(blur(row), hn::And(notPixelZero, hn::FirstN(d, std::min(end, lanes))), row);
+        std::size_t i = lanes;
+        for (; i + lanes <= end; i += lanes)
+            hn::StoreU(blur(row + i), d, row + i);
+        if (i < end)
+            StoreSome(blur(row + i), hn::FirstN(d, end - i), row + i);
     }
 }
 

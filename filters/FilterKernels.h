@@ -3,8 +3,9 @@
 // target of the CPU family (SSSE3, SSE4, AVX2, AVX-512 with and without
 // VBMI on x86; NEON and SVE on ARM); the best one the CPU runs is chosen at
 // the first call. Each works on whole rows through a row table, pixel x at
-// bytes 3x to 3x + 2 (blue, green, red), and touches no byte past a row's
-// last pixel.
+// bytes 3x to 3x + 2 (blue, green, red). They write no byte past a row's
+// last pixel, but may read up to PixelSlack bytes past it (DecodedImage.h):
+// the rows must be a bitmap's, whose memory holds them.
 #include "GraphicFX.h"
 
 #include <cstddef>

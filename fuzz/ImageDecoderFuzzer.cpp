@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         const TDecodedImage image = DecodeImage({ Data, Size }, clBtnFace, FuzzMaxPixels);
         const bool consistent = image.Width > 0 && image.Height > 0
             && std::int64_t(image.Width) * image.Height <= FuzzMaxPixels && image.Stride == RowStride24(image.Width)
-            && image.Pixels.size() == image.Stride * std::size_t(image.Height);
+            && image.Pixels.size() == PixelBytes(image.Stride, std::size_t(image.Height));
         if (!consistent)
             std::abort();
     } catch (const EInvalidBitmap&) {

@@ -22,7 +22,7 @@ TEST(FuzzRegressions, EveryInputDecodesOrIsRefused)
             const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             try {
                 const TDecodedImage image = DecodeImage(bytes);
-                EXPECT_EQ(image.Pixels.size(), image.Stride * std::size_t(image.Height)) << entry.path();
+                EXPECT_EQ(image.Pixels.size(), PixelBytes(image.Stride, std::size_t(image.Height))) << entry.path();
             } catch (const EInvalidBitmap&) {
             }
             ++replayed;
