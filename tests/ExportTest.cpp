@@ -211,7 +211,10 @@ TEST_P(FailedWrite, LeavesNothingBehind)
         = Run({ "--spell", "Healing", "--ticks", "200", "--scale", "8", "--out", GetParam() }, { 0, 40 * 1024 });
     EXPECT_EQ(run.ExitStatus, 2) << GetParam();
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
-    EXPECT_EQ(run.Err.rfind("spell-frames: cannot write " + std::string(GetParam()) + ": ", 0), 0u) << run.Err;
+    // A long render shows its progress first, on the same line, which the
+    // error then overwrites: what stays on screen follows the last '\r'.
+    const std::string shown = run.Err.substr(run.Err.rfind('\r') == std::string::npos ? 0 : run.Err.rfind('\r') + 1);
+    EXPECT_EQ(shown.rfind("spell-frames: cannot write " + std::string(GetParam()) + ": ", 0), 0u) << run.Err;
     EXPECT_EQ(StrayFiles(), std::vector<std::string> {}) << GetParam();
 }
 
