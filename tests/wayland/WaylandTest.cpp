@@ -163,18 +163,28 @@ TEST_F(UnderWaylandInX, AClickTicksTheSpellAsUnderX11)
     const TRefImage stone = RefCrop(client, 264, 88, 28, 13);
     EXPECT_NE(std::find(stone.Pixels.begin(), stone.Pixels.end(), TBgrPixel { 0, 0, 255 }), stone.Pixels.end());
 
-    // Shield ticks every 75 ms: three frames go round.
+    // Shield ticks every 75 ms: three frames go round, and no other. A
+    // screenshot takes a while, so the pauses between them vary, lest they
+    // keep step with the ticks.
     Click(at, 264 + 14, 40 + 6);
     Pause(300ms);
     std::set<std::vector<std::uint8_t>> frames;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 40 && frames.size() < 3; ++i) {
+        const TRefImage frame = RefCrop(ClientAt(*weston_, at), 100, 100, 32, 40);
+        std::vector<std::uint8_t> bytes;
+        for (TBgrPixel p : frame.Pixels)
+            bytes.insert(bytes.end(), { p.B, p.G, p.R });
+        frames.insert(bytes);
+        Pause(std::chrono::milliseconds(11 * (i % 7)));
+    }
+    for (int i = 0; i < 6; ++i) {
         const TRefImage frame = RefCrop(ClientAt(*weston_, at), 100, 100, 32, 40);
         std::vector<std::uint8_t> bytes;
         for (TBgrPixel p : frame.Pixels)
             bytes.insert(bytes.end(), { p.B, p.G, p.R });
         frames.insert(bytes);
     }
-    EXPECT_EQ(frames.size(), 3u) << "Shield does not tick";
+    EXPECT_EQ(frames.size(), 3u) << "Shield does not tick, or ticks more than its three frames";
 }
 
 TEST_F(UnderWaylandInX, KeysSelectAndTheTitleBarHasNoMaximiseButton)
