@@ -134,6 +134,39 @@ protected:
         weston_ = std::make_unique<TWeston>(TWeston::TBackend::NestedInX, x_->Name());
         display_ = x_->Name();
     }
+
+    // Starts the program and waits for its window, on a weston that follows
+    // the pointer. Now and then weston's X11 backend takes no notice of the
+    // pointer's motion for the whole of a session (its own cursor stays in
+    // the corner, and every click lands there); such a session is started
+    // again, up to three times.
+    std::pair<int, int> StartWithThePointer()
+    {
+        for (int session = 0;; ++session) {
+            StartIn(*weston_);
+            const auto at = WaitForClientArea(*weston_);
+            if (PointerFollowed(at) || session == 2)
+                return at;
+            program_.reset();
+            weston_.reset();
+            x_ = std::make_unique<TXvfb>();
+            weston_ = std::make_unique<TWeston>(TWeston::TBackend::NestedInX, x_->Name());
+            display_ = x_->Name();
+        }
+    }
+
+    // Whether weston draws its cursor where the pointer went, over the floor.
+    bool PointerFollowed(std::pair<int, int> At)
+    {
+        const TRefImage floor = RefCrop(ClientAt(*weston_, At), 56, 56, 16, 24);
+        for (int i = 0; i < 10; ++i) {
+            x_->MovePointer(At.first + 60 + i % 2, At.second + 60);
+            Pause(100ms);
+            if (!(RefCrop(ClientAt(*weston_, At), 56, 56, 16, 24) == floor))
+                return true;
+        }
+        return false;
+    }
     void TearDown() override
     {
         UnderWayland::TearDown();
@@ -141,8 +174,29 @@ protected:
         x_.reset();
     }
 
-    // Weston's output window fills the X screen from (0, 0).
-    void Click(std::pair<int, int> At, int X, int Y) const { x_->Click(At.first + X, At.second + Y); }
+    // Weston's output window fills the X screen from (0, 0). It follows the
+    // pointer from the motion it is told of, and may miss a single jump: the
+    // pointer comes to rest next to the point first.
+    void Click(std::pair<int, int> At, int X, int Y) const
+    {
+        x_->MovePointer(At.first + X + 1, At.second + Y + 1);
+        Pause(60ms);
+        x_->Click(At.first + X, At.second + Y);
+    }
+
+    // Clicks a spell name until it turns red: weston may take the first
+    // press before it has given the window the pointer.
+    bool ClickSpell(std::pair<int, int> At, int Top, int Width)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            Click(At, 264 + Width / 2, Top + 6);
+            Pause(400ms);
+            const TRefImage name = RefCrop(ClientAt(*weston_, At), 264, Top, Width, 13);
+            if (std::find(name.Pixels.begin(), name.Pixels.end(), TBgrPixel { 0, 0, 255 }) != name.Pixels.end())
+                return true;
+        }
+        return false;
+    }
 
     std::unique_ptr<TXvfb> x_;
     std::unique_ptr<TWeston> weston_;
@@ -153,21 +207,15 @@ TEST_F(UnderWaylandInX, AClickTicksTheSpellAsUnderX11)
     const TRefImage x11 = FloorAndFrame(X11Client([](TXvfb& X, const TXvfb::TGeometry& At) {
         X.Click(At.X + 264 + 14, At.Y + 88 + 6); // Stone
     }));
-    StartIn(*weston_);
-    const auto at = WaitForClientArea(*weston_);
-    Click(at, 264 + 14, 88 + 6);
-    Pause(600ms);
-    const TRefImage client = ClientAt(*weston_, at);
-    EXPECT_EQ(FloorAndFrame(client), x11) << "Stone differs from X11";
-    // Stone's name turned red.
-    const TRefImage stone = RefCrop(client, 264, 88, 28, 13);
-    EXPECT_NE(std::find(stone.Pixels.begin(), stone.Pixels.end(), TBgrPixel { 0, 0, 255 }), stone.Pixels.end());
+    const auto at = StartWithThePointer();
+    ASSERT_TRUE(ClickSpell(at, 88, 28)) << "Stone did not turn red";
+    Pause(200ms);
+    EXPECT_EQ(FloorAndFrame(ClientAt(*weston_, at)), x11) << "Stone differs from X11";
 
     // Shield ticks every 75 ms: three frames go round, and no other. A
     // screenshot takes a while, so the pauses between them vary, lest they
     // keep step with the ticks.
-    Click(at, 264 + 14, 40 + 6);
-    Pause(300ms);
+    ASSERT_TRUE(ClickSpell(at, 40, 29)) << "Shield did not turn red";
     std::set<std::vector<std::uint8_t>> frames;
     for (int i = 0; i < 40 && frames.size() < 3; ++i) {
         const TRefImage frame = RefCrop(ClientAt(*weston_, at), 100, 100, 32, 40);
@@ -189,8 +237,7 @@ TEST_F(UnderWaylandInX, AClickTicksTheSpellAsUnderX11)
 
 TEST_F(UnderWaylandInX, KeysSelectAndTheTitleBarHasNoMaximiseButton)
 {
-    StartIn(*weston_);
-    const auto at = WaitForClientArea(*weston_);
+    const auto at = StartWithThePointer();
     // Weston gives the window the keyboard when it is clicked; the click
     // lands on the floor, which does nothing.
     Click(at, 50, 50);
@@ -221,9 +268,10 @@ TEST_F(UnderWaylandInX, KeysSelectAndTheTitleBarHasNoMaximiseButton)
 
 TEST_F(UnderWaylandInX, TheErrorBoxAppearsAndBelongsToTheWindow)
 {
-    StartIn(*weston_);
-    const auto at = WaitForClientArea(*weston_);
+    const auto at = StartWithThePointer();
     std::filesystem::remove(folder_.Path() / "player.bmp");
+    Click(at, 50, 50); // the window has the pointer before the name is clicked
+    Pause(300ms);
     Click(at, 264 + 14, 40 + 6);
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (weston_->ProtocolLog().find("set_title(\"Project1\")") == std::string::npos

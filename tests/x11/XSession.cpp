@@ -294,6 +294,12 @@ void TXvfb::Click(int X, int Y) const
     XSync(display_, False);
 }
 
+void TXvfb::MovePointer(int X, int Y) const
+{
+    XTestFakeMotionEvent(display_, -1, X, Y, CurrentTime);
+    XSync(display_, False);
+}
+
 void TXvfb::PressKey(unsigned long KeySym, unsigned long ModifierKeySym) const
 {
     const KeyCode modifier = ModifierKeySym ? XKeysymToKeycode(display_, ModifierKeySym) : 0;

@@ -51,6 +51,7 @@ public:
 
     TRefImage Screenshot(int X, int Y, int Width, int Height) const;
     void Click(int X, int Y) const;
+    void MovePointer(int X, int Y) const;
     void PressKey(unsigned long KeySym, unsigned long ModifierKeySym = 0) const;
     void Focus(Window W) const;
     // Keys go to whichever window is under the pointer.
