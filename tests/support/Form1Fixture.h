@@ -27,6 +27,7 @@ protected:
         Sprite.reset();
         Tile.reset();
         FrameBuffer.reset();
+        NewSprite.reset();
         SpriteRows.clear();
     }
 
