@@ -78,18 +78,101 @@ HWY_INLINE auto KeyMask(D8 d, V Blue, V Green, V Red, TRGBKey Key)
         hn::Eq(Red, hn::Set(d, Key.R)));
 }
 
-void InvertRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, TRGBKey Key)
+// Three vectors of packed pixels (4n pixels for n 32-bit lanes) as four
+// vectors of pixel lanes, one pixel in each 32-bit lane (blue, green, red and
+// zero from the low byte, as the lane is little-endian), and back. Quarter k
+// of the pixels lies in one or two of the packed vectors at lane positions
+// that do not overlap, so a blend takes it into one vector, a lane permute
+// puts four pixels' 12 bytes into each 128-bit block, and a byte shuffle
+// within blocks spreads them; back, the same steps in reverse. That is four
+// shuffles a quarter there and back, where a deinterleave to planes and back
+// takes about twice as many.
+using D32 = hn::Repartition<std::uint32_t, D8>;
+using V32 = hn::Vec<D32>;
+
+// The lane permutes for quarter K: to pixel lanes, lane j takes dword
+// 3 (j / 4) + j % 4 of the quarter (the fourth lane of each block is not
+// used); back, position j of a packed vector takes the quarter's dword o
+// there, which the block shuffle back left at lane 4 (o / 3) + o % 3. They
+// are computed in vectors: GCC 12's vectorized form of the same scalar loops
+// gave wrong tables for SVE at 256 bits.
+using DI32 = hn::RebindToSigned<D32>;
+
+HWY_INLINE hn::Vec<DI32> ModuloLanes(hn::Vec<DI32> X)
+{
+    // X is below twice the lane count.
+    const DI32 d;
+    const auto n = hn::Set(d, std::int32_t(hn::Lanes(d)));
+    return hn::IfThenElse(hn::Lt(X, n), X, hn::Sub(X, n));
+}
+
+HWY_INLINE auto ToLanesIndices(std::size_t K)
+{
+    const DI32 d;
+    const std::int32_t n = std::int32_t(hn::Lanes(d)), start = std::int32_t(K) * 3 * n / 4 % n;
+    const auto j = hn::Iota(d, 0);
+    const auto dword = hn::Add(hn::Mul(hn::ShiftRight<2>(j), hn::Set(d, 3)), hn::Min(hn::And(j, hn::Set(d, 3)), hn::Set(d, 2)));
+    return hn::IndicesFromVec(D32(), hn::BitCast(D32(), ModuloLanes(hn::Add(dword, hn::Set(d, start)))));
+}
+
+HWY_INLINE auto ToPackedIndices(std::size_t K)
+{
+    const DI32 d;
+    const std::int32_t n = std::int32_t(hn::Lanes(d)), start = std::int32_t(K) * 3 * n / 4 % n;
+    const auto o = ModuloLanes(hn::Add(hn::Iota(d, 0), hn::Set(d, n - start)));
+    // o div 3 = (o * 0xAAAB) >> 17 for every o below 98304.
+    const auto third = hn::ShiftRight<17>(hn::Mul(o, hn::Set(d, 0xAAAB)));
+    const auto lane = hn::Add(hn::ShiftLeft<2>(third), hn::Sub(o, hn::Mul(third, hn::Set(d, 3))));
+    const auto used = hn::Lt(o, hn::Set(d, 3 * n / 4));
+    return hn::IndicesFromVec(D32(), hn::BitCast(D32(), hn::IfThenElseZero(used, lane)));
+}
+
+// The byte shuffles within blocks; 0x80 gives 0.
+alignas(16) constexpr std::uint8_t ToLanesBytes[16] = { 0, 1, 2, 0x80, 3, 4, 5, 0x80, 6, 7, 8, 0x80, 9, 10, 11, 0x80 };
+alignas(16) constexpr std::uint8_t ToPackedBytes[16] = { 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80 };
+
+// Runs Pixels(X) on every vector X of pixel lanes of each row, from the
+// left, and packs what it returns back into the row (its lanes' fourth bytes
+// are dropped); the rows are walked as ForEachPixelBlock walks them.
+template <class TPixels>
+HWY_INLINE void ForEachPixelLanes(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, const TPixels& Pixels)
 {
     const D8 d;
+    const D32 d32;
+    const std::size_t n = hn::Lanes(d32), lanes = hn::Lanes(d);
+    const auto spread0 = ToLanesIndices(0), spread1 = ToLanesIndices(1), spread2 = ToLanesIndices(2),
+               spread3 = ToLanesIndices(3);
+    const auto gather0 = ToPackedIndices(0), gather1 = ToPackedIndices(1), gather2 = ToPackedIndices(2),
+               gather3 = ToPackedIndices(3);
+    const auto spreadBytes = hn::LoadDup128(d, ToLanesBytes), gatherBytes = hn::LoadDup128(d, ToPackedBytes);
+    const auto firstQuarter = hn::FirstN(d32, n / 4), firstHalf = hn::FirstN(d32, n / 2),
+               firstThree = hn::FirstN(d32, 3 * n / 4);
+    auto toLanes = [&](V32 V, const auto& Spread) {
+        return hn::BitCast(d32, hn::TableLookupBytesOr0(hn::BitCast(d, hn::TableLookupLanes(V, Spread)), spreadBytes));
+    };
+    auto toPacked = [&](V32 V, const auto& Gather) {
+        return hn::TableLookupLanes(hn::BitCast(d32, hn::TableLookupBytesOr0(hn::BitCast(d, V), gatherBytes)), Gather);
+    };
     for (std::size_t y = 0; y < Count; ++y) {
         ForEachPixelBlock(Rows[y], Width, [&](const std::uint8_t* In, std::uint8_t* Out) {
-            hn::Vec<D8> blue, green, red;
-            hn::LoadInterleaved3(d, In, blue, green, red);
-            const auto key = KeyMask(d, blue, green, red, Key);
-            hn::StoreInterleaved3(hn::IfThenElse(key, blue, hn::Not(blue)), hn::IfThenElse(key, green, hn::Not(green)),
-                hn::IfThenElse(key, red, hn::Not(red)), d, Out);
+            const auto a = hn::BitCast(d32, hn::LoadU(d, In)), b = hn::BitCast(d32, hn::LoadU(d, In + lanes)),
+                       c = hn::BitCast(d32, hn::LoadU(d, In + 2 * lanes));
+            const auto p0 = toPacked(Pixels(toLanes(a, spread0)), gather0);
+            const auto p1 = toPacked(Pixels(toLanes(hn::IfThenElse(firstThree, b, a), spread1)), gather1);
+            const auto p2 = toPacked(Pixels(toLanes(hn::IfThenElse(firstHalf, c, b), spread2)), gather2);
+            const auto p3 = toPacked(Pixels(toLanes(c, spread3)), gather3);
+            hn::StoreU(hn::BitCast(d, hn::IfThenElse(firstThree, p0, p1)), d, Out);
+            hn::StoreU(hn::BitCast(d, hn::IfThenElse(firstHalf, p1, p2)), d, Out + lanes);
+            hn::StoreU(hn::BitCast(d, hn::IfThenElse(firstQuarter, p2, p3)), d, Out + 2 * lanes);
         });
     }
+}
+
+void InvertRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, TRGBKey Key)
+{
+    const D32 d32;
+    const auto key = hn::Set(d32, std::uint32_t(Key.B | Key.G << 8 | Key.R << 16));
+    ForEachPixelLanes(Rows, Count, Width, [&](V32 X) { return hn::IfThenElse(hn::Eq(X, key), X, hn::Not(X)); });
 }
 
 void GreyRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, TRGBKey Key)

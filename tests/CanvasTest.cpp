@@ -2,7 +2,7 @@
 // target, with the transparent colour left out when transparency is on.
 #include "BmpFile.h"
 #include "TBitmap.h"
-#include "KernelTargets.h"
+#include "EveryKernelTarget.h"
 #include "TCanvas.h"
 
 #include <limits>
@@ -73,14 +73,10 @@ INSTANTIATE_TEST_SUITE_P(Edges, CanvasDraw,
 // Every compiled target the CPU runs, each wide source size from one pixel
 // to past two whole vectors of the widest target, keyed by white and by a
 // colour, with pixels one step off the key mixed in.
-class KeyedDrawOnEveryTarget : public testing::TestWithParam<std::int64_t> {
-protected:
-    void TearDown() override { UseKernelTarget(0); }
-};
+class KeyedDrawOnEveryTarget : public TOnEveryKernelTarget { };
 
 TEST_P(KeyedDrawOnEveryTarget, KeysEveryPixelExactly)
 {
-    UseKernelTarget(GetParam());
     for (TColor key : { clWhite, RGBToColor(12, 34, 56) })
         for (int width = 1; width <= 140; ++width) {
             TBitmap source;
@@ -107,8 +103,7 @@ TEST_P(KeyedDrawOnEveryTarget, KeysEveryPixelExactly)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, KeyedDrawOnEveryTarget, testing::ValuesIn(KernelTargets()),
-    [](const testing::TestParamInfo<std::int64_t>& Info) { return KernelTargetName(Info.param); });
+INSTANTIATE_ON_EVERY_KERNEL_TARGET(KeyedDrawOnEveryTarget);
 
 TEST(Canvas, PointsNearTheEndsOfIntDrawNothing)
 {

@@ -2,7 +2,7 @@
 // rows are padded, and against slow reference versions over many sizes.
 #include "BmpFile.h"
 #include "GraphicFX.h"
-#include "KernelTargets.h"
+#include "EveryKernelTarget.h"
 #include "ReferenceModel.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +47,7 @@ struct TSize {
 // Every compiled target the CPU runs, on every width from one pixel to past
 // two whole vectors of the widest target, with padded rows, a white and a
 // coloured key, and pixels one step off the key.
-class FiltersMatchReference : public testing::TestWithParam<std::int64_t> {
-protected:
-    void TearDown() override { UseKernelTarget(0); }
-};
+class FiltersMatchReference : public TOnEveryKernelTarget { };
 
 std::vector<TSize> EverySmallSize()
 {
@@ -65,7 +62,6 @@ std::vector<TSize> EverySmallSize()
 
 TEST_P(FiltersMatchReference, OnRandomImages)
 {
-    UseKernelTarget(GetParam());
     const std::string target = KernelTargetName(GetParam());
     for (const auto [w, h] : EverySmallSize()) {
         for (const TRGBKey key : { WhiteKey, TRGBKey { 12, 34, 56 } }) {
@@ -100,8 +96,7 @@ TEST_P(FiltersMatchReference, OnRandomImages)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FiltersMatchReference, testing::ValuesIn(KernelTargets()),
-    [](const testing::TestParamInfo<std::int64_t>& Info) { return KernelTargetName(Info.param); });
+INSTANTIATE_ON_EVERY_KERNEL_TARGET(FiltersMatchReference);
 
 TEST(KernelTargets, TheBestTargetComesFirstAndSomeVectorTargetRuns)
 {
