@@ -25,14 +25,17 @@ def milliseconds(entry):
 
 
 def load(path, keep=None):
+    """The fastest repetition of each benchmark: on a shared machine the
+    others are the ones something else slowed down."""
     with open(path) as source:
-        results = {}
+        fastest = {}
         for entry in json.load(source)["benchmarks"]:
             if entry.get("run_type", "iteration") != "iteration":
                 continue
-            name = entry["name"].split("/min_time")[0].split("/iterations")[0]
-            results[name] = entry if keep else milliseconds(entry)
-        return results
+            name = entry["name"].split("/min_time")[0].split("/iterations")[0].split("/repeats")[0]
+            if name not in fastest or milliseconds(entry) < milliseconds(fastest[name]):
+                fastest[name] = entry
+        return {name: entry if keep else milliseconds(entry) for name, entry in fastest.items()}
 
 
 def main(filters_path, tick_path, export_path=None):
