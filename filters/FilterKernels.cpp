@@ -180,10 +180,10 @@ void GreyRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width,
     const D8 d;
     const D16 d16;
     // The sums of even and odd pixels side by side in 16-bit lanes, so that
-    // no lane crosses another; (s + 1) div 3 = ((s + 1) * 0xAAAB) >> 17 for
-    // every sum up to 766.
-    const auto low = hn::Set(d16, 0x00FF), one = hn::Set(d16, 1), third = hn::Set(d16, 0xAAAB);
-    auto grey = [&](auto Sum) { return hn::ShiftRight<1>(hn::MulHigh(hn::Add(Sum, one), third)); };
+    // no lane crosses another; (s + 1) div 3 = ((s + 1) * 21846) >> 16 for
+    // every sum up to 765 (21846 / 65536 exceeds 1/3 by less than 1/(3 * 766)).
+    const auto low = hn::Set(d16, 0x00FF), one = hn::Set(d16, 1), third = hn::Set(d16, 21846);
+    auto grey = [&](auto Sum) { return hn::MulHigh(hn::Add(Sum, one), third); };
     for (std::size_t y = 0; y < Count; ++y) {
         ForEachPixelBlock(Rows[y], Width, [&](const std::uint8_t* In, std::uint8_t* Out) {
             hn::Vec<D8> blue, green, red;
@@ -198,48 +198,6 @@ void GreyRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width,
         });
     }
 }
-
-// The bytes 3 and 6 after each byte of Here, taking in Next after it.
-#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-// With 64-byte vectors, loads that straddle two cache lines (all three would
-// here) halve the speed once the image is out of the cache. So the bytes come
-// from the two aligned vectors in registers: byte shifts work within 128-bit
-// blocks, so first every block takes the one after it (a rotation of 64-bit
-// lanes), the last taking Next's first.
-class TBytesAhead {
-public:
-    TBytesAhead()
-    {
-        HWY_ALIGN std::uint64_t rotated[8];
-        for (std::size_t i = 0; i < 8; ++i)
-            rotated[i] = (i + 2) % 8;
-        rotation_ = hn::IndicesFromVec(d64_, hn::Load(d64_, rotated));
-    }
-    template <int Shift>
-    hn::Vec<D8> At(hn::Vec<D8> Here, hn::Vec<D8> Next) const
-    {
-        const D8 d;
-        const auto on = hn::IfThenElse(lastBlock_, hn::BitCast(d, hn::TableLookupLanes(hn::BitCast(d64_, Next), rotation_)),
-            hn::BitCast(d, hn::TableLookupLanes(hn::BitCast(d64_, Here), rotation_)));
-        return hn::CombineShiftRightBytes<Shift>(d, on, Here);
-    }
-
-private:
-    hn::Repartition<std::uint64_t, D8> d64_;
-    hn::Indices512<std::uint64_t> rotation_;
-    hn::Mask<D8> lastBlock_ = hn::Not(hn::FirstN(D8(), 48));
-};
-#else
-// Narrower vectors load them straight from the row: the loads hit the cache.
-class TBytesAhead {
-public:
-    template <int Shift>
-    hn::Vec<D8> At(const std::uint8_t* P) const
-    {
-        return hn::LoadU(D8(), P + Shift);
-    }
-};
-#endif
 
 // Stores the lanes of V that M selects.
 HWY_INLINE void StoreSome(hn::Vec<D8> V, hn::Mask<D8> M, std::uint8_t* P)
@@ -264,23 +222,26 @@ void BlurRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width)
     const D8 d;
     const D16 d16;
     const std::size_t lanes = hn::Lanes(d), end = 3 * (Width - 2);
-    const TBytesAhead ahead;
-    const auto low = hn::Set(d16, 0x00FF), sixth = hn::Set(d16, 0xAAAB);
+    const auto low = hn::Set(d16, 0x00FF), sixth = hn::Set(d16, 10923);
     const auto notPixelZero = hn::Not(hn::FirstN(d, 3));
-    // s div 6 = (s * 0xAAAB) >> 18 for every s up to 1530; 3a + 2b + c as
-    // 2 (a + b) + a + c.
+    // s div 6 = (s * 10923) >> 16 for every s up to 1530 (10923 / 65536
+    // exceeds 1/6 by less than 1/(6 * 1530)); 3a + 2b + c as 2 (a + b) + a + c.
     auto weigh = [&](auto A, auto B, auto C) {
         const auto ab = hn::Add(A, B);
-        return hn::ShiftRight<2>(hn::MulHigh(hn::Add(hn::Add(hn::Add(ab, ab), A), C), sixth));
+        return hn::MulHigh(hn::Add(hn::Add(hn::Add(ab, ab), A), C), sixth);
     };
     auto blur = [&](const std::uint8_t* P) {
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-        const auto here = hn::LoadU(d, P), next = hn::LoadU(d, P + lanes);
-        const auto a = hn::BitCast(d16, here), b = hn::BitCast(d16, ahead.At<3>(here, next)),
-                   c = hn::BitCast(d16, ahead.At<6>(here, next));
+        // A 64-byte load at P + 3 or P + 6 always straddles two cache lines,
+        // which costs most out of the cache; so one load 16 bytes on, where
+        // each block finds the block after its own, gives both by byte
+        // shifts within blocks.
+        const auto here = hn::LoadU(d, P), on = hn::LoadU(d, P + 16);
+        const auto a = hn::BitCast(d16, here), b = hn::BitCast(d16, hn::CombineShiftRightBytes<3>(d, on, here)),
+                   c = hn::BitCast(d16, hn::CombineShiftRightBytes<6>(d, on, here));
 #else
-        const auto a = hn::BitCast(d16, hn::LoadU(d, P)), b = hn::BitCast(d16, ahead.At<3>(P)),
-                   c = hn::BitCast(d16, ahead.At<6>(P));
+        const auto a = hn::BitCast(d16, hn::LoadU(d, P)), b = hn::BitCast(d16, hn::LoadU(d, P + 3)),
+                   c = hn::BitCast(d16, hn::LoadU(d, P + 6));
 #endif
         const auto even = weigh(hn::And(a, low), hn::And(b, low), hn::And(c, low));
         const auto odd = weigh(hn::ShiftRight<8>(a), hn::ShiftRight<8>(b), hn::ShiftRight<8>(c));
