@@ -175,6 +175,43 @@ void InvertRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Widt
     ForEachPixelLanes(Rows, Count, Width, [&](V32 X) { return hn::IfThenElse(hn::Eq(X, key), X, hn::Not(X)); });
 }
 
+// Stores every lane of Mean three times over, at bytes 3i to 3i + 2 of
+// Out. Output block q of vector v (16 bytes) holds lanes of one block of
+// Mean, block (vB + q) div 3 for B blocks a vector: a 32-bit lane permute
+// brings that block in, and a byte shuffle within blocks repeats its lanes,
+// after a pattern that follows (vB + q) mod 3. The patterns, for every
+// block of the three vectors in a row, are worked out at compile time.
+struct TTriplicateTables {
+    std::uint32_t Blocks[3 * HWY_MAX_BYTES / 4];
+    std::uint8_t Bytes[3 * HWY_MAX_BYTES];
+};
+
+constexpr TTriplicateTables MakeTriplicateTables()
+{
+    TTriplicateTables tables {};
+    for (std::size_t lane = 0; lane < 3 * HWY_MAX_BYTES / 4; ++lane)
+        tables.Blocks[lane] = std::uint32_t(4 * (lane / 4 / 3) + lane % 4);
+    for (std::size_t byte = 0; byte < 3 * HWY_MAX_BYTES; ++byte)
+        tables.Bytes[byte] = std::uint8_t((16 * (byte / 16 % 3) + byte % 16) / 3);
+    return tables;
+}
+
+HWY_ALIGN constexpr TTriplicateTables TriplicateTables = MakeTriplicateTables();
+
+HWY_INLINE void StoreTriplicated(hn::Vec<D8> Mean, std::uint8_t* Out)
+{
+    const D8 d;
+    const hn::Repartition<std::uint32_t, D8> d32;
+    const std::size_t lanes = hn::Lanes(d);
+    for (std::size_t v = 0; v < 3; ++v) {
+        auto blocks = Mean;
+        if (lanes > 16)
+            blocks = hn::BitCast(d, hn::TableLookupLanes(hn::BitCast(d32, Mean),
+                                        hn::SetTableIndices(d32, TriplicateTables.Blocks + v * lanes / 4)));
+        hn::StoreU(hn::TableLookupBytes(blocks, hn::LoadU(d, TriplicateTables.Bytes + v * lanes)), d, Out + v * lanes);
+    }
+}
+
 void GreyRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, TRGBKey Key)
 {
     const D8 d;
@@ -184,17 +221,31 @@ void GreyRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width,
     // every sum up to 765 (21846 / 65536 exceeds 1/3 by less than 1/(3 * 766)).
     const auto low = hn::Set(d16, 0x00FF), one = hn::Set(d16, 1), third = hn::Set(d16, 21846);
     auto grey = [&](auto Sum) { return hn::MulHigh(hn::Add(Sum, one), third); };
+    auto mean = [&](hn::Vec<D8> Blue, hn::Vec<D8> Green, hn::Vec<D8> Red) {
+        const auto b = hn::BitCast(d16, Blue), g = hn::BitCast(d16, Green), r = hn::BitCast(d16, Red);
+        const auto even = grey(hn::Add(hn::Add(hn::And(b, low), hn::And(g, low)), hn::And(r, low)));
+        const auto odd = grey(hn::Add(hn::Add(hn::ShiftRight<8>(b), hn::ShiftRight<8>(g)), hn::ShiftRight<8>(r)));
+        return hn::BitCast(d, hn::Or(even, hn::ShiftLeft<8>(odd)));
+    };
+    // A grey key (k, k, k) has the mean k: writing the mean over the key's
+    // pixels too leaves them as they are, so no key test is needed.
+    const bool greyKey = Key.R == Key.G && Key.G == Key.B;
     for (std::size_t y = 0; y < Count; ++y) {
+        if (greyKey) {
+            ForEachPixelBlock(Rows[y], Width, [&](const std::uint8_t* In, std::uint8_t* Out) {
+                hn::Vec<D8> blue, green, red;
+                hn::LoadInterleaved3(d, In, blue, green, red);
+                StoreTriplicated(mean(blue, green, red), Out);
+            });
+            continue;
+        }
         ForEachPixelBlock(Rows[y], Width, [&](const std::uint8_t* In, std::uint8_t* Out) {
             hn::Vec<D8> blue, green, red;
             hn::LoadInterleaved3(d, In, blue, green, red);
             const auto key = KeyMask(d, blue, green, red, Key);
-            const auto b = hn::BitCast(d16, blue), g = hn::BitCast(d16, green), r = hn::BitCast(d16, red);
-            const auto even = grey(hn::Add(hn::Add(hn::And(b, low), hn::And(g, low)), hn::And(r, low)));
-            const auto odd = grey(hn::Add(hn::Add(hn::ShiftRight<8>(b), hn::ShiftRight<8>(g)), hn::ShiftRight<8>(r)));
-            const auto mean = hn::BitCast(d, hn::Or(even, hn::ShiftLeft<8>(odd)));
-            hn::StoreInterleaved3(hn::IfThenElse(key, blue, mean), hn::IfThenElse(key, green, mean),
-                hn::IfThenElse(key, red, mean), d, Out);
+            const auto m = mean(blue, green, red);
+            hn::StoreInterleaved3(hn::IfThenElse(key, blue, m), hn::IfThenElse(key, green, m),
+                hn::IfThenElse(key, red, m), d, Out);
         });
     }
 }

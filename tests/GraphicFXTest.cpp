@@ -64,7 +64,7 @@ TEST_P(FiltersMatchReference, OnRandomImages)
 {
     const std::string target = KernelTargetName(GetParam());
     for (const auto [w, h] : EverySmallSize()) {
-        for (const TRGBKey key : { WhiteKey, TRGBKey { 12, 34, 56 } }) {
+        for (const TRGBKey key : { WhiteKey, TRGBKey { 12, 34, 56 }, TRGBKey { 77, 77, 77 } }) {
             TBitmap image;
             FillRandom(image, w, h, unsigned(w * 131 + h));
             for (int y = 0; y < h; ++y) {
