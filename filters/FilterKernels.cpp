@@ -277,9 +277,9 @@ void BlurRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width)
     const auto notPixelZero = hn::Not(hn::FirstN(d, 3));
     // s div 6 = (s * 10923) >> 16 for every s up to 1530 (10923 / 65536
     // exceeds 1/6 by less than 1/(6 * 1530)); 3a + 2b + c as 2 (a + b) + a + c.
-    auto weigh = [&](auto A, auto B, auto C) {
+    auto sum = [&](auto A, auto B, auto C) {
         const auto ab = hn::Add(A, B);
-        return hn::MulHigh(hn::Add(hn::Add(hn::Add(ab, ab), A), C), sixth);
+        return hn::Add(hn::Add(hn::Add(ab, ab), A), C);
     };
     auto blur = [&](const std::uint8_t* P) {
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
@@ -294,9 +294,12 @@ void BlurRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width)
         const auto a = hn::BitCast(d16, hn::LoadU(d, P)), b = hn::BitCast(d16, hn::LoadU(d, P + 3)),
                    c = hn::BitCast(d16, hn::LoadU(d, P + 6));
 #endif
-        const auto even = weigh(hn::And(a, low), hn::And(b, low), hn::And(c, low));
-        const auto odd = weigh(hn::ShiftRight<8>(a), hn::ShiftRight<8>(b), hn::ShiftRight<8>(c));
-        return hn::BitCast(d, hn::Or(even, hn::ShiftLeft<8>(odd)));
+        // The odd bytes' sums from their bytes shifted down; the even ones'
+        // from the sum of whole 16-bit words, which holds even + 256 odd
+        // (mod 2^16, and the even sum fits in 16 bits).
+        const auto odd = sum(hn::ShiftRight<8>(a), hn::ShiftRight<8>(b), hn::ShiftRight<8>(c));
+        const auto even = hn::Sub(sum(a, b, c), hn::ShiftLeft<8>(odd));
+        return hn::BitCast(d, hn::Or(hn::MulHigh(even, sixth), hn::ShiftLeft<8>(hn::MulHigh(odd, sixth))));
     };
     for (std::size_t y = 0; y < Count; ++y) {
         std::uint8_t* row = Rows[y];
