@@ -131,6 +131,28 @@ HWY_INLINE auto ToPackedIndices(std::size_t K)
 alignas(16) constexpr std::uint8_t ToLanesBytes[16] = { 0, 1, 2, 0x80, 3, 4, 5, 0x80, 6, 7, 8, 0x80, 9, 10, 11, 0x80 };
 alignas(16) constexpr std::uint8_t ToPackedBytes[16] = { 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80 };
 
+#if HWY_TARGET == HWY_NEON || (HWY_TARGET & (HWY_SSSE3 | HWY_SSE4 | HWY_AVX2))
+// With vectors of one or two blocks each 128-bit block can load its own
+// four pixels (12 bytes on from the block before), which spares the blend and
+// the lane permute on the way in. (With four, the three block inserts cost
+// more than they spare.)
+#undef KESTRIN_LOADS_PIXEL_BLOCKS
+#define KESTRIN_LOADS_PIXEL_BLOCKS 1
+template <class D>
+HWY_INLINE hn::VFromD<D> LoadPixelBlocks(D Tag, const std::uint8_t* P)
+{
+    if constexpr (hn::MaxLanes(D()) <= 16) {
+        return hn::LoadU(Tag, P);
+    } else {
+        const hn::Half<D> half;
+        return hn::Combine(Tag, LoadPixelBlocks(half, P + 3 * hn::MaxLanes(half) / 4), LoadPixelBlocks(half, P));
+    }
+}
+#else
+#undef KESTRIN_LOADS_PIXEL_BLOCKS
+#define KESTRIN_LOADS_PIXEL_BLOCKS 0
+#endif
+
 // Runs Pixels(X) on every vector X of pixel lanes of each row, from the
 // left, and packs what it returns back into the row (its lanes' fourth bytes
 // are dropped); the rows are walked as ForEachPixelBlock walks them.
@@ -140,27 +162,41 @@ HWY_INLINE void ForEachPixelLanes(std::uint8_t* const* Rows, std::size_t Count, 
     const D8 d;
     const D32 d32;
     const std::size_t n = hn::Lanes(d32), lanes = hn::Lanes(d);
-    const auto spread0 = ToLanesIndices(0), spread1 = ToLanesIndices(1), spread2 = ToLanesIndices(2),
-               spread3 = ToLanesIndices(3);
+    const auto spreadBytes = hn::LoadDup128(d, ToLanesBytes), gatherBytes = hn::LoadDup128(d, ToPackedBytes);
     const auto gather0 = ToPackedIndices(0), gather1 = ToPackedIndices(1), gather2 = ToPackedIndices(2),
                gather3 = ToPackedIndices(3);
-    const auto spreadBytes = hn::LoadDup128(d, ToLanesBytes), gatherBytes = hn::LoadDup128(d, ToPackedBytes);
     const auto firstQuarter = hn::FirstN(d32, n / 4), firstHalf = hn::FirstN(d32, n / 2),
                firstThree = hn::FirstN(d32, 3 * n / 4);
-    auto toLanes = [&](V32 V, const auto& Spread) {
+#if KESTRIN_LOADS_PIXEL_BLOCKS
+    // Quarter K starts 3n K bytes into the pixels.
+    auto toLanes = [&](const std::uint8_t* In, std::size_t K) {
+        return hn::BitCast(d32, hn::TableLookupBytesOr0(LoadPixelBlocks(d, In + 3 * n * K), spreadBytes));
+    };
+#else
+    const auto spread0 = ToLanesIndices(0), spread1 = ToLanesIndices(1), spread2 = ToLanesIndices(2),
+               spread3 = ToLanesIndices(3);
+    auto spread = [&](V32 V, const auto& Spread) {
         return hn::BitCast(d32, hn::TableLookupBytesOr0(hn::BitCast(d, hn::TableLookupLanes(V, Spread)), spreadBytes));
     };
+#endif
     auto toPacked = [&](V32 V, const auto& Gather) {
         return hn::TableLookupLanes(hn::BitCast(d32, hn::TableLookupBytesOr0(hn::BitCast(d, V), gatherBytes)), Gather);
     };
     for (std::size_t y = 0; y < Count; ++y) {
         ForEachPixelBlock(Rows[y], Width, [&](const std::uint8_t* In, std::uint8_t* Out) {
+#if KESTRIN_LOADS_PIXEL_BLOCKS
+            const auto p0 = toPacked(Pixels(toLanes(In, 0)), gather0);
+            const auto p1 = toPacked(Pixels(toLanes(In, 1)), gather1);
+            const auto p2 = toPacked(Pixels(toLanes(In, 2)), gather2);
+            const auto p3 = toPacked(Pixels(toLanes(In, 3)), gather3);
+#else
             const auto a = hn::BitCast(d32, hn::LoadU(d, In)), b = hn::BitCast(d32, hn::LoadU(d, In + lanes)),
                        c = hn::BitCast(d32, hn::LoadU(d, In + 2 * lanes));
-            const auto p0 = toPacked(Pixels(toLanes(a, spread0)), gather0);
-            const auto p1 = toPacked(Pixels(toLanes(hn::IfThenElse(firstThree, b, a), spread1)), gather1);
-            const auto p2 = toPacked(Pixels(toLanes(hn::IfThenElse(firstHalf, c, b), spread2)), gather2);
-            const auto p3 = toPacked(Pixels(toLanes(c, spread3)), gather3);
+            const auto p0 = toPacked(Pixels(spread(a, spread0)), gather0);
+            const auto p1 = toPacked(Pixels(spread(hn::IfThenElse(firstThree, b, a), spread1)), gather1);
+            const auto p2 = toPacked(Pixels(spread(hn::IfThenElse(firstHalf, c, b), spread2)), gather2);
+            const auto p3 = toPacked(Pixels(spread(c, spread3)), gather3);
+#endif
             hn::StoreU(hn::BitCast(d, hn::IfThenElse(firstThree, p0, p1)), d, Out);
             hn::StoreU(hn::BitCast(d, hn::IfThenElse(firstHalf, p1, p2)), d, Out + lanes);
             hn::StoreU(hn::BitCast(d, hn::IfThenElse(firstQuarter, p2, p3)), d, Out + 2 * lanes);
@@ -273,7 +309,7 @@ void BlurRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width)
     const D8 d;
     const D16 d16;
     const std::size_t lanes = hn::Lanes(d), end = 3 * (Width - 2);
-    const auto low = hn::Set(d16, 0x00FF), sixth = hn::Set(d16, 10923);
+    const auto sixth = hn::Set(d16, 10923);
     const auto notPixelZero = hn::Not(hn::FirstN(d, 3));
     // s div 6 = (s * 10923) >> 16 for every s up to 1530 (10923 / 65536
     // exceeds 1/6 by less than 1/(6 * 1530)); 3a + 2b + c as 2 (a + b) + a + c.
