@@ -72,13 +72,15 @@ void GreyRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width,
     // The sums of even and odd pixels side by side in 16-bit lanes, so that
     // no lane crosses another; (s + 1) div 3 = ((s + 1) * 21846) >> 16 for
     // every sum up to 765 (21846 / 65536 exceeds 1/3 by less than 1/(3 * 766)).
-    const auto low = hn::Set(d16, 0x00FF), one = hn::Set(d16, 1), third = hn::Set(d16, 21846);
+    const auto one = hn::Set(d16, 1), third = hn::Set(d16, 21846);
     auto grey = [&](auto Sum) { return hn::MulHigh(hn::Add(Sum, one), third); };
     auto mean = [&](hn::Vec<D8> Blue, hn::Vec<D8> Green, hn::Vec<D8> Red) {
         const auto b = hn::BitCast(d16, Blue), g = hn::BitCast(d16, Green), r = hn::BitCast(d16, Red);
-        const auto even = grey(hn::Add(hn::Add(hn::And(b, low), hn::And(g, low)), hn::And(r, low)));
-        const auto odd = grey(hn::Add(hn::Add(hn::ShiftRight<8>(b), hn::ShiftRight<8>(g)), hn::ShiftRight<8>(r)));
-        return hn::BitCast(d, hn::Or(even, hn::ShiftLeft<8>(odd)));
+        // The odd pixels' sums from their bytes shifted down; the even ones'
+        // from the sum of whole 16-bit words, which holds even + 256 odd.
+        const auto oddSum = hn::Add(hn::Add(hn::ShiftRight<8>(b), hn::ShiftRight<8>(g)), hn::ShiftRight<8>(r));
+        const auto evenSum = hn::Sub(hn::Add(hn::Add(b, g), r), hn::ShiftLeft<8>(oddSum));
+        return hn::BitCast(d, hn::Or(grey(evenSum), hn::ShiftLeft<8>(grey(oddSum))));
     };
     // A grey key (k, k, k) has the mean k: writing the mean over the key's
     // pixels too leaves them as they are, so no key test is needed.
