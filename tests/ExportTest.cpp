@@ -213,7 +213,8 @@ TEST_P(FailedWrite, LeavesNothingBehind)
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
     // A long render shows its progress first, on the same line, which the
     // error then overwrites: what stays on screen follows the last '\r'.
-    const std::string shown = run.Err.substr(run.Err.rfind('\r') == std::string::npos ? 0 : run.Err.rfind('\r') + 1);
+    const std::size_t lastReturn = run.Err.rfind('\r');
+    const std::string shown = lastReturn == std::string::npos ? run.Err : run.Err.substr(lastReturn + 1);
     EXPECT_EQ(shown.rfind("spell-frames: cannot write " + std::string(GetParam()) + ": ", 0), 0u) << run.Err;
     EXPECT_EQ(StrayFiles(), std::vector<std::string> {}) << GetParam();
 }

@@ -45,8 +45,9 @@ struct TSize {
 };
 
 // Every compiled target the CPU runs, on every width from one pixel to past
-// two whole vectors of the widest target, with padded rows, a white and a
-// coloured key, and pixels one step off the key.
+// two whole vectors of the widest target, with padded rows, a white, a
+// coloured and a grey key (the grey takes a path of its own), and pixels one
+// step off the key.
 class FiltersMatchReference : public TOnEveryKernelTarget { };
 
 std::vector<TSize> EverySmallSize()

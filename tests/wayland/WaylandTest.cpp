@@ -130,6 +130,12 @@ protected:
     void SetUp() override
     {
         UnderWayland::SetUp();
+        StartSession();
+    }
+
+    // An Xvfb of its own with weston nested in it.
+    void StartSession()
+    {
         x_ = std::make_unique<TXvfb>();
         weston_ = std::make_unique<TWeston>(TWeston::TBackend::NestedInX, x_->Name());
         display_ = x_->Name();
@@ -149,9 +155,7 @@ protected:
                 return at;
             program_.reset();
             weston_.reset();
-            x_ = std::make_unique<TXvfb>();
-            weston_ = std::make_unique<TWeston>(TWeston::TBackend::NestedInX, x_->Name());
-            display_ = x_->Name();
+            StartSession();
         }
     }
 
@@ -217,21 +221,18 @@ TEST_F(UnderWaylandInX, AClickTicksTheSpellAsUnderX11)
     // keep step with the ticks.
     ASSERT_TRUE(ClickSpell(at, 40, 29)) << "Shield did not turn red";
     std::set<std::vector<std::uint8_t>> frames;
-    for (int i = 0; i < 40 && frames.size() < 3; ++i) {
-        const TRefImage frame = RefCrop(ClientAt(*weston_, at), 100, 100, 32, 40);
+    auto takeFrame = [&] {
         std::vector<std::uint8_t> bytes;
-        for (TBgrPixel p : frame.Pixels)
+        for (TBgrPixel p : RefCrop(ClientAt(*weston_, at), 100, 100, 32, 40).Pixels)
             bytes.insert(bytes.end(), { p.B, p.G, p.R });
         frames.insert(bytes);
+    };
+    for (int i = 0; i < 40 && frames.size() < 3; ++i) {
+        takeFrame();
         Pause(std::chrono::milliseconds(11 * (i % 7)));
     }
-    for (int i = 0; i < 6; ++i) {
-        const TRefImage frame = RefCrop(ClientAt(*weston_, at), 100, 100, 32, 40);
-        std::vector<std::uint8_t> bytes;
-        for (TBgrPixel p : frame.Pixels)
-            bytes.insert(bytes.end(), { p.B, p.G, p.R });
-        frames.insert(bytes);
-    }
+    for (int i = 0; i < 6; ++i)
+        takeFrame();
     EXPECT_EQ(frames.size(), 3u) << "Shield does not tick, or ticks more than its three frames";
 }
 
