@@ -131,8 +131,9 @@ HWY_INLINE void ForEachPixelLanes(std::uint8_t* const* Rows, std::size_t Count, 
     const auto spreadBytes = hn::LoadDup128(d, ToLanesBytes), gatherBytes = hn::LoadDup128(d, ToPackedBytes);
     const auto gather0 = ToPackedIndices(0), gather1 = ToPackedIndices(1), gather2 = ToPackedIndices(2),
                gather3 = ToPackedIndices(3);
-    const auto firstQuarter = hn::FirstN(d32, n / 4), firstHalf = hn::FirstN(d32, n / 2),
-               firstThree = hn::FirstN(d32, 3 * n / 4);
+    // Halves are joined with ConcatUpperLower, a blend of whole 32-bit lanes
+    // where IfThenElse is a byte blend on AVX2, which runs on fewer ports.
+    const auto firstQuarter = hn::FirstN(d32, n / 4), firstThree = hn::FirstN(d32, 3 * n / 4);
 #if KESTRIN_LOADS_PIXEL_BLOCKS
     // Quarter K starts 3n K bytes into the pixels.
     auto toLanes = [&](const std::uint8_t* In, std::size_t K) {
@@ -160,11 +161,11 @@ HWY_INLINE void ForEachPixelLanes(std::uint8_t* const* Rows, std::size_t Count, 
                        c = hn::BitCast(d32, hn::LoadU(d, In + 2 * lanes));
             const auto p0 = toPacked(Pixels(spread(a, spread0)), gather0);
             const auto p1 = toPacked(Pixels(spread(hn::IfThenElse(firstThree, b, a), spread1)), gather1);
-            const auto p2 = toPacked(Pixels(spread(hn::IfThenElse(firstHalf, c, b), spread2)), gather2);
+            const auto p2 = toPacked(Pixels(spread(hn::ConcatUpperLower(d32, b, c), spread2)), gather2);
             const auto p3 = toPacked(Pixels(spread(c, spread3)), gather3);
 #endif
             hn::StoreU(hn::BitCast(d, hn::IfThenElse(firstThree, p0, p1)), d, Out);
-            hn::StoreU(hn::BitCast(d, hn::IfThenElse(firstHalf, p1, p2)), d, Out + lanes);
+            hn::StoreU(hn::BitCast(d, hn::ConcatUpperLower(d32, p2, p1)), d, Out + lanes);
             hn::StoreU(hn::BitCast(d, hn::IfThenElse(firstQuarter, p2, p3)), d, Out + 2 * lanes);
         });
     }
