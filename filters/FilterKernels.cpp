@@ -75,10 +75,19 @@ void GreyRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width,
     const D8 d;
     const D16 d16;
     // The sums of even and odd pixels side by side in 16-bit lanes, so that
-    // no lane crosses another; (s + 1) div 3 = ((s + 1) * 21846) >> 16 for
-    // every sum up to 765 (21846 / 65536 exceeds 1/3 by less than 1/(3 * 766)).
+    // no lane crosses another. (s + 1) div 3 is s / 3 rounded to nearest,
+    // which a rounding multiply gives in one step: (s * 10923 + 2^14) >> 15
+    // for every sum up to 765 (10923 / 2^15 exceeds 1/3 by less than
+    // 1/(6 * 765)). Plain SVE has no rounding multiply (Highway builds it
+    // from five steps), so it adds one and multiplies, keeping the high half.
+#if HWY_TARGET == HWY_SVE || HWY_TARGET == HWY_SVE_256
     const auto one = hn::Set(d16, 1), third = hn::Set(d16, 21846);
     auto grey = [&](auto Sum) { return hn::MulHigh(hn::Add(Sum, one), third); };
+#else
+    const hn::RebindToSigned<D16> di16;
+    const auto third = hn::Set(di16, 10923);
+    auto grey = [&](auto Sum) { return hn::BitCast(d16, hn::MulFixedPoint15(hn::BitCast(di16, Sum), third)); };
+#endif
     auto mean = [&](hn::Vec<D8> Blue, hn::Vec<D8> Green, hn::Vec<D8> Red) {
         const auto b = hn::BitCast(d16, Blue), g = hn::BitCast(d16, Green), r = hn::BitCast(d16, Red);
         // The odd pixels' sums from their bytes shifted down; the even ones'

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -98,6 +100,56 @@ TEST_P(FiltersMatchReference, OnRandomImages)
 }
 
 INSTANTIATE_ON_EVERY_KERNEL_TARGET(FiltersMatchReference);
+
+// The kernels divide by multiplying; every sum a pixel can have, at even and
+// odd places in the vectors, on every target.
+class FiltersDivideEverySum : public TOnEveryKernelTarget { };
+
+TEST_P(FiltersDivideEverySum, GreyOfEverySumOfThreeChannels)
+{
+    // Row 0 holds the sums 0 to 765 from its first pixel, row 1 from its
+    // second; with the grey key (white) and a coloured one, which take
+    // different paths.
+    constexpr int Sums = 766;
+    for (const TRGBKey key : { WhiteKey, TRGBKey { 12, 34, 56 } }) {
+        TBitmap image;
+        image.SetSize(Sums + 1, 2, clBlack);
+        for (int y = 0; y < 2; ++y) {
+            for (int sum = 0; sum < Sums; ++sum) {
+                const int b = std::min(sum, 255), g = std::min(sum - b, 255);
+                SetPixel(image, sum + y, y, { std::uint8_t(b), std::uint8_t(g), std::uint8_t(sum - b - g) });
+            }
+        }
+        PixelArray rows;
+        FillPixelArray(rows, image);
+        GrayscaleImage(image, rows, key);
+        for (int y = 0; y < 2; ++y) {
+            for (int sum = 0; sum < Sums; ++sum) {
+                const auto grey = std::uint8_t((sum + 1) / 3);
+                ASSERT_EQ(PixelAt(image, sum + y, y), (TBgrPixel { grey, grey, grey })) << "sum " << sum << ", row " << y;
+            }
+        }
+    }
+}
+
+TEST_P(FiltersDivideEverySum, BlurOfEveryWeightedSum)
+{
+    // 3a + 2b + c from 0 to 1530, one sum per image: pixel (1, 1) and its two
+    // right neighbours, the same in every channel, so that the sum falls on
+    // odd and even bytes.
+    for (int sum = 0; sum <= 3 * 255 + 2 * 255 + 255; ++sum) {
+        const int a = std::min(sum / 3, 255), b = std::min((sum - 3 * a) / 2, 255), c = sum - 3 * a - 2 * b;
+        TBitmap image;
+        image.SetSize(5, 3, clBlack);
+        for (const auto& [x, value] : { std::pair { 1, a }, std::pair { 2, b }, std::pair { 3, c } })
+            SetPixel(image, x, 1, { std::uint8_t(value), std::uint8_t(value), std::uint8_t(value) });
+        MotionBlurImage(image);
+        const auto blurred = std::uint8_t(sum / 6);
+        ASSERT_EQ(PixelAt(image, 1, 1), (TBgrPixel { blurred, blurred, blurred })) << "sum " << sum;
+    }
+}
+
+INSTANTIATE_ON_EVERY_KERNEL_TARGET(FiltersDivideEverySum);
 
 TEST(KernelTargets, TheBestTargetComesFirstAndSomeVectorTargetRuns)
 {
