@@ -201,9 +201,17 @@ HWY_INLINE void StoreTriplicated(hn::Vec<D8> Mean, std::uint8_t* Out)
     const std::size_t lanes = hn::Lanes(d);
     for (std::size_t v = 0; v < 3; ++v) {
         auto blocks = Mean;
-        if (lanes > 16)
+        if (lanes == 32) {
+            // Two blocks a vector: the first vector takes Mean's lower block
+            // twice, the middle one Mean's own blocks, the last the upper twice.
+            if (v == 0)
+                blocks = hn::ConcatLowerLower(d, Mean, Mean);
+            else if (v == 2)
+                blocks = hn::ConcatUpperUpper(d, Mean, Mean);
+        } else if (lanes > 32) {
             blocks = hn::BitCast(d, hn::TableLookupLanes(hn::BitCast(d32, Mean),
                                         hn::SetTableIndices(d32, TriplicateTables.Blocks + v * lanes / 4)));
+        }
         hn::StoreU(hn::TableLookupBytes(blocks, hn::LoadU(d, TriplicateTables.Bytes + v * lanes)), d, Out + v * lanes);
     }
 }
