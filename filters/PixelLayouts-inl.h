@@ -197,7 +197,7 @@ HWY_ALIGN constexpr TTriplicateTables TriplicateTables = MakeTriplicateTables();
 HWY_INLINE void StoreTriplicated(hn::Vec<D8> Mean, std::uint8_t* Out)
 {
     const D8 d;
-    const hn::Repartition<std::uint32_t, D8> d32;
+    const D32 d32;
     const std::size_t lanes = hn::Lanes(d);
     for (std::size_t v = 0; v < 3; ++v) {
         auto blocks = Mean;
