@@ -75,10 +75,14 @@ namespace kestrin_draw {
 HWY_EXPORT(DrawKeyedRowsOf);
 } // namespace kestrin_draw
 
+// The dispatched names stand unqualified, as Highway's own examples call
+// them: with a single compiled target the macro prefixes the target's
+// namespace, where a qualified name would not resolve.
 void DrawKeyedRows(std::uint8_t* Target, std::size_t TargetStride, const std::uint8_t* Source, std::size_t SourceStride,
     std::size_t Pixels, std::size_t Rows, std::uint8_t Blue, std::uint8_t Green, std::uint8_t Red)
 {
-    HWY_DYNAMIC_DISPATCH(kestrin_draw::DrawKeyedRowsOf)
+    using namespace kestrin_draw;
+    HWY_DYNAMIC_DISPATCH(DrawKeyedRowsOf)
     (Target, TargetStride, Source, SourceStride, Pixels, Rows, Blue, Green, Red);
 }
 #endif

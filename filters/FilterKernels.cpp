@@ -4,6 +4,7 @@
 #include "FilterKernels.h"
 
 #include <algorithm>
+#include <cstring>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "FilterKernels.cpp"
@@ -119,15 +120,22 @@ void GreyRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width,
     }
 }
 
-// Stores the lanes of V that M selects.
-HWY_INLINE void StoreSome(hn::Vec<D8> V, hn::Mask<D8> M, std::uint8_t* P)
+// Stores lanes Begin to End - 1 of V at P + Begin to P + End - 1, and no
+// other byte: neither a row's first pixel nor what follows its last blurred
+// one may be written, not even with its own value, since another thread may
+// own those bytes or the memory may be read-only.
+HWY_INLINE void StoreRange(hn::Vec<D8> V, std::size_t Begin, std::size_t End, std::uint8_t* P)
 {
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL || (HWY_TARGET & (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128))
-    hn::BlendedStore(V, M, D8(), P);
+    const D8 d;
+    // FirstN takes no more than Lanes: past 127 its 8-bit count wraps.
+    hn::BlendedStore(V, hn::AndNot(hn::FirstN(d, Begin), hn::FirstN(d, End)), d, P);
 #else
     // These targets have no masked store of bytes (Highway's falls back to
-    // one byte at a time): the other lanes are written back as they are.
-    hn::StoreU(hn::IfThenElse(M, V, hn::LoadU(D8(), P)), D8(), P);
+    // one byte at a time): the lanes go through a copy.
+    HWY_ALIGN std::uint8_t lanes[HWY_MAX_BYTES];
+    hn::Store(V, D8(), lanes);
+    std::memcpy(P + Begin, lanes + Begin, End - Begin);
 #endif
 }
 
@@ -138,12 +146,12 @@ void BlurRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width)
     // each reads only bytes at or after its own start, which no earlier block
     // wrote, so every byte is blurred from the values before the call. They
     // start at the row's first byte, where the row is aligned, and store
-    // under a mask where they hold pixel 0 or bytes past pixel Width - 3.
+    // only their own bytes where they hold pixel 0 or bytes past pixel
+    // Width - 3.
     const D8 d;
     const D16 d16;
     const std::size_t lanes = hn::Lanes(d), end = 3 * (Width - 2);
     const auto sixth = hn::Set(d16, 10923);
-    const auto notPixelZero = hn::Not(hn::FirstN(d, 3));
     // s div 6 = (s * 10923) >> 16 for every s up to 1530 (10923 / 65536
     // exceeds 1/6 by less than 1/(6 * 1530)); 3a + 2b + c as 2 (a + b) + a + c.
     auto sum = [&](auto A, auto B, auto C) {
@@ -172,13 +180,12 @@ void BlurRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width)
     };
     for (std::size_t y = 0; y < Count; ++y) {
         std::uint8_t* row = Rows[y];
-        // FirstN takes no more than Lanes: past 127 its 8-bit count wraps.
-        StoreSome(blur(row), hn::And(notPixelZero, hn::FirstN(d, std::min(end, lanes))), row);
+        StoreRange(blur(row), 3, std::min(end, lanes), row);
         std::size_t i = lanes;
         for (; i + lanes <= end; i += lanes)
             hn::StoreU(blur(row + i), d, row + i);
         if (i < end)
-            StoreSome(blur(row + i), hn::FirstN(d, end - i), row + i);
+            StoreRange(blur(row + i), 0, end - i, row + i);
     }
 }
 
@@ -195,18 +202,24 @@ HWY_EXPORT(GreyRowsOf);
 HWY_EXPORT(BlurRowsOf);
 } // namespace kestrin_filters
 
+// The dispatched names stand unqualified, as Highway's own examples call
+// them: with a single compiled target the macro prefixes the target's
+// namespace, where a qualified name would not resolve.
 void InvertRows(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, TRGBKey Key)
 {
-    HWY_DYNAMIC_DISPATCH(kestrin_filters::InvertRowsOf)(Rows, Count, Width, Key);
+    using namespace kestrin_filters;
+    HWY_DYNAMIC_DISPATCH(InvertRowsOf)(Rows, Count, Width, Key);
 }
 
 void GreyRows(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, TRGBKey Key)
 {
-    HWY_DYNAMIC_DISPATCH(kestrin_filters::GreyRowsOf)(Rows, Count, Width, Key);
+    using namespace kestrin_filters;
+    HWY_DYNAMIC_DISPATCH(GreyRowsOf)(Rows, Count, Width, Key);
 }
 
 void BlurRows(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width)
 {
-    HWY_DYNAMIC_DISPATCH(kestrin_filters::BlurRowsOf)(Rows, Count, Width);
+    using namespace kestrin_filters;
+    HWY_DYNAMIC_DISPATCH(BlurRowsOf)(Rows, Count, Width);
 }
 #endif

@@ -2,11 +2,17 @@
 
 #include "SpellEffects.h"
 
+namespace {
+
+constexpr int FloorLeft = 16, FloorTop = 16, FloorPitch = 40, FloorColumns = 6, FloorRows = 5;
+
+} // namespace
+
 void DrawFloor(TCanvas& Canvas, const TBitmap& Tile)
 {
-    for (int i = 0; i <= 5; ++i)
-        for (int j = 0; j <= 4; ++j)
-            Canvas.Draw(16 + 40 * i, 16 + 40 * j, &Tile);
+    for (int i = 0; i < FloorColumns; ++i)
+        for (int j = 0; j < FloorRows; ++j)
+            Canvas.Draw(FloorLeft + FloorPitch * i, FloorTop + FloorPitch * j, &Tile);
 }
 
 void ReloadSprite(TBitmap& Sprite, PixelArray& Rows, const std::string& File)
@@ -24,7 +30,13 @@ TRect FitFrameToSprite(TBitmap& FrameBuffer, const TBitmap& Sprite)
     return old;
 }
 
-void EraseFrame(TCanvas& Canvas, const TRect& Area, const TBitmap& Tile, TColor FormColour)
+TRect FloorArea(const TBitmap& Tile)
+{
+    return { FloorLeft, FloorTop, FloorPitch * (FloorColumns - 1) + Tile.Width(),
+        FloorPitch * (FloorRows - 1) + Tile.Height() };
+}
+
+void RedrawFloorOver(TCanvas& Canvas, const TRect& Area, const TBitmap& Tile, TColor FormColour)
 {
     if (Area.Width <= 0 || Area.Height <= 0)
         return;

@@ -25,9 +25,13 @@ void ReloadSprite(TBitmap& Sprite, PixelArray& Rows, const std::string& File);
 // an empty one when the size was the same and nothing changed.
 TRect FitFrameToSprite(TBitmap& FrameBuffer, const TBitmap& Sprite);
 
-// Restores the window where a frame stood: the form's colour, then the
-// whole floor over it. The next frame is drawn over that again.
-void EraseFrame(TCanvas& Canvas, const TRect& Area, const TBitmap& Tile, TColor FormColour);
+// The area that the floor of Tile covers.
+TRect FloorArea(const TBitmap& Tile);
+
+// Restores the window where an old frame or an old floor stood: the form's
+// colour over Area, then the whole floor of Tile over it, as a fresh start
+// on Tile draws it. The next frame is drawn over that again.
+void RedrawFloorOver(TCanvas& Canvas, const TRect& Area, const TBitmap& Tile, TColor FormColour);
 
 // The selected spell's per-pixel and whole-image effects on Sprite, through
 // Rows; nothing unless Rows is a current table of Sprite.

@@ -99,7 +99,7 @@ void ReloadSpriteAfterSelection(TForm1& Form)
     } else {
         ReloadSprite(*Sprite, SpriteRows, SpriteFile);
     }
-    EraseFrame(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite), *Tile, Form.Color());
+    RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite), *Tile, Form.Color());
     SpellChanged = false;
     Form.Timer1->SetEnabled(true);
 }
@@ -192,7 +192,9 @@ void TForm1::FileWatcher1Change(TObject*)
 void TForm1::FileWatcher2Change(TObject*)
 {
     if (!LoadMissingImages(*this)) {
+        // A smaller tile must not leave the old floor showing in its gaps.
+        const TRect oldFloor = FloorArea(*Tile);
         Tile->LoadFromFile(TileFile);
-        DrawFloor(*Canvas(), *Tile);
+        RedrawFloorOver(*Canvas(), oldFloor, *Tile, Color());
     }
 }

@@ -17,12 +17,19 @@ TRefImage Block(int Width, int Height, TBgrPixel Colour)
     return image;
 }
 
-// Every pixel of the surface left of the labels and above the note.
-bool SurfaceMatches(const TRefImage& Screen, const TRefImage& Expected, std::string* Where = nullptr)
+// A part of the window that a comparison leaves out.
+struct TArea {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool Holds(int X, int Y) const { return X >= Left && X < Left + Width && Y >= Top && Y < Top + Height; }
+};
+
+// Every pixel of the surface left of the labels and above the note, but
+// those of Except.
+bool SurfaceMatches(const TRefImage& Screen, const TRefImage& Expected, std::string* Where = nullptr, TArea Except = {})
 {
     for (int y = 0; y < 216; ++y)
         for (int x = 0; x < 264; ++x)
-            if (!(Screen.At(x, y) == Expected.At(x, y))) {
+            if (!Except.Holds(x, y) && !(Screen.At(x, y) == Expected.At(x, y))) {
                 if (Where)
                     *Where = std::to_string(x) + "," + std::to_string(y);
                 return false;
@@ -42,12 +49,13 @@ protected:
     }
 
     // Waits until the window's surface shows Expected; false at the timeout.
-    bool WaitForSurface(const TXvfb::TGeometry& At, const TRefImage& Expected, std::chrono::milliseconds Timeout)
+    bool WaitForSurface(const TXvfb::TGeometry& At, const TRefImage& Expected, std::chrono::milliseconds Timeout,
+        TArea Except = {})
     {
         const auto end = std::chrono::steady_clock::now() + Timeout;
         std::string where;
         while (std::chrono::steady_clock::now() < end) {
-            if (SurfaceMatches(Client(At), Expected, &where))
+            if (SurfaceMatches(Client(At), Expected, &where, Except))
                 return true;
             Pause(20ms);
         }
@@ -253,6 +261,22 @@ TEST_F(OwnFiles, ReloadsOfAnotherSizeLeaveNoRemainsOfTheOldFrame)
     Save("player.bmp", Bmp24(small.Width, small.Height, small.Pixels));
     EXPECT_TRUE(WaitForSurface(at, Still(tile, small), 3s));
     EXPECT_EQ(pastTheFloor(), RefFormColour) << "the old frame remains past the floor";
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+}
+
+TEST_F(OwnFiles, ASmallerTileSavedReplacesTheWholeFloorAsAFreshStartShowsIt)
+{
+    Start();
+    const TXvfb::TGeometry at = MainWindow();
+    TRefImage small { 16, 16, {} };
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            small.Pixels.push_back({ std::uint8_t(16 * x), 60, std::uint8_t(16 * y) });
+    Save("tile.bmp", Bmp24(16, 16, small.Pixels));
+    // The floor's gaps show the window's colour, not the old tiles; the
+    // frame, which the next tick draws, aside.
+    const TRefImage blank { 32, 40, std::vector<TBgrPixel>(32 * 40, { 255, 255, 255 }) };
+    EXPECT_TRUE(WaitForSurface(at, RefWindow(small, blank), 3s, { 100, 100, 32, 40 }));
     EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
 }
 
