@@ -1,7 +1,12 @@
 #include "CommandLine.h"
 
+#include "PrintableText.h"
+
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 TCommandLine::TCommandLine(const char* ProgramName, const QString& Description, int MaxPositional, QString Epilogue)
@@ -33,7 +38,7 @@ void TCommandLine::AddPositional(const QString& Name, const QString& Description
 bool TCommandLine::Parse(const QStringList& Arguments, std::string& Error)
 {
     if (!parser_.parse(Arguments)) {
-        Error = parser_.errorText().toStdString();
+        Error = ToolMessage(PrintableText(BytesOf(parser_.errorText())));
         return false;
     }
     // Each name found counts for the option it belongs to, so "-h --help"
@@ -77,8 +82,28 @@ QStringList ArgumentsOf(int Argc, char** Argv)
 {
     QStringList arguments;
     for (int i = 0; i < Argc; ++i)
-        arguments << QString::fromLocal8Bit(Argv[i]);
+        arguments << QString::fromLatin1(Argv[i]);
     return arguments;
+}
+
+QStringList ArgumentsOf(const std::vector<std::string>& Arguments)
+{
+    QStringList arguments;
+    for (const std::string& argument : Arguments)
+        arguments << QString::fromLatin1(argument.data(), qsizetype(argument.size()));
+    return arguments;
+}
+
+std::string BytesOf(const QString& Argument) { return Argument.toLatin1().toStdString(); }
+
+std::string ToolMessage(std::string Text)
+{
+    if (Text.size() > 1 && std::isupper(static_cast<unsigned char>(Text[0]))
+        && std::islower(static_cast<unsigned char>(Text[1])))
+        Text[0] = char(std::tolower(static_cast<unsigned char>(Text[0])));
+    if (!Text.empty() && Text.back() == '.')
+        Text.pop_back();
+    return Text;
 }
 
 void ExitWithError(const char* Program, const std::string& Message)
@@ -87,14 +112,18 @@ void ExitWithError(const char* Program, const std::string& Message)
     std::exit(2);
 }
 
+void PrintAndExit(const char* Program, const std::string& Text)
+{
+    const bool written = std::fputs(Text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!written)
+        ExitWithError(Program, std::string("cannot write to standard output: ") + std::strerror(errno));
+    std::exit(0);
+}
+
 void AnswerHelpOrVersion(const TCommandLine& CommandLine)
 {
-    if (CommandLine.HelpAsked()) {
-        std::fputs(CommandLine.HelpText().toLocal8Bit().constData(), stdout);
-        std::exit(0);
-    }
-    if (CommandLine.VersionAsked()) {
-        std::fputs(CommandLine.VersionText().toLocal8Bit().constData(), stdout);
-        std::exit(0);
-    }
+    if (CommandLine.HelpAsked())
+        PrintAndExit(CommandLine.Program(), CommandLine.HelpText().toStdString());
+    if (CommandLine.VersionAsked())
+        PrintAndExit(CommandLine.Program(), CommandLine.VersionText().toStdString());
 }

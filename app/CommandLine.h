@@ -33,6 +33,7 @@ public:
     QString VersionText() const;
 
     const QCommandLineParser& Parser() const { return parser_; }
+    const char* Program() const { return program_.c_str(); }
 
 private:
     std::string program_;
@@ -43,10 +44,25 @@ private:
     QCommandLineOption help_, version_;
 };
 
+// The arguments as the parser takes them. File names are bytes, not always
+// valid UTF-8: each byte becomes the character of the same number, which
+// the parser leaves alone (every option name is ASCII) and BytesOf turns
+// back into exactly the bytes given.
 QStringList ArgumentsOf(int Argc, char** Argv);
+QStringList ArgumentsOf(const std::vector<std::string>& Arguments);
+std::string BytesOf(const QString& Argument);
+
+// Every message of both programs has one form, as command-line tools write
+// them: "PROGRAM: what is wrong", starting in lower case (but for a name
+// in capitals) and without a full stop.
+std::string ToolMessage(std::string Text);
 
 // "PROGRAM: Message" on standard error, and status 2.
 [[noreturn]] void ExitWithError(const char* Program, const std::string& Message);
+
+// Prints Text on standard output and ends with status 0, or with status 2
+// when it cannot be written (a closed or full output).
+[[noreturn]] void PrintAndExit(const char* Program, const std::string& Text);
 
 // Prints --help or --version and ends with status 0 when one was asked for.
 void AnswerHelpOrVersion(const TCommandLine& CommandLine);

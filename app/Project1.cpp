@@ -40,9 +40,9 @@ void ReadCommandLine(int Argc, char** Argv)
     AnswerHelpOrVersion(commandLine);
     const QStringList files = commandLine.Parser().positionalArguments();
     if (files.size() > 0)
-        SpriteFile = files[0].toStdString();
+        SpriteFile = BytesOf(files[0]);
     if (files.size() > 1)
-        TileFile = files[1].toStdString();
+        TileFile = BytesOf(files[1]);
 }
 
 } // namespace

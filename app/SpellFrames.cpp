@@ -1,36 +1,38 @@
 // spell-frames: renders the spell preview's ticks into a PNG sheet, PNG
 // frames, an animated GIF or an animated WebP, without a window or a
 // display. See --help.
+#include "CommandLine.h"
+#include "Interruption.h"
+#include "OutputsSpareInputs.h"
 #include "SpellFramesOptions.h"
 #include "SpellFramesRender.h"
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <iostream>
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& Message)
-{
-    std::cerr << "spell-frames: " << Message << "\n";
-    std::exit(2);
-}
+constexpr const char* Program = "spell-frames";
 
-// One line on standard error, rewritten in place, for renders that take a while.
+// One line on standard error, rewritten in place, for renders that take a
+// while; only on a terminal, since a log would collect every rewrite.
 class TProgress {
 public:
     explicit TProgress(int Total)
         : total_(Total)
+        , shown_(::isatty(STDERR_FILENO) == 1)
     {
     }
     void Tick(int Done)
     {
         const auto now = std::chrono::steady_clock::now();
-        if (now - start_ < std::chrono::seconds(1) || now - shown_ < std::chrono::milliseconds(250))
+        if (!shown_ || now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(250))
             return;
-        shown_ = now;
-        std::fprintf(stderr, "\rspell-frames: tick %d of %d", Done, total_);
+        last_ = now;
+        std::fprintf(stderr, "\r%s: tick %d of %d", Program, Done, total_);
         std::fflush(stderr);
         visible_ = true;
     }
@@ -38,7 +40,7 @@ public:
     void Done()
     {
         if (visible_)
-            std::fprintf(stderr, "\rspell-frames: tick %d of %d\n", total_, total_);
+            std::fprintf(stderr, "\r%s: tick %d of %d\n", Program, total_, total_);
         visible_ = false;
     }
     // Takes the line away, so that an error stands alone on its line.
@@ -51,8 +53,9 @@ public:
 
 private:
     int total_;
+    bool shown_;
     bool visible_ = false;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), shown_ {};
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_ {};
 };
 
 } // namespace
@@ -62,12 +65,13 @@ int main(int argc, char** argv)
     std::string error;
     const auto options = ParseSpellFramesOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options)
-        Fail(error);
-    if (options->Help || options->Version) {
-        std::cout << (options->Help ? SpellFramesHelp() : SpellFramesVersion());
-        return 0;
-    }
+        ExitWithError(Program, error);
+    if (options->Help || options->Version)
+        PrintAndExit(Program, options->Help ? SpellFramesHelp() : SpellFramesVersion());
+    if (const auto clash = OutputReplacingAnInput(*options))
+        ExitWithError(Program, *clash);
 
+    NoteInterruptions();
     TProgress progress(options->Ticks);
     std::string note;
     try {
@@ -76,12 +80,15 @@ int main(int argc, char** argv)
         renderer.Render(*sink, [&](int Done) { progress.Tick(Done); });
         sink->Finish();
         note = sink->Note();
+    } catch (const EInterrupted&) {
+        progress.Clear();
+        EndByInterruption();
     } catch (const std::exception& failure) {
         progress.Clear();
-        Fail(failure.what());
+        ExitWithError(Program, failure.what());
     }
     progress.Done();
     if (!note.empty())
-        std::cerr << "spell-frames: " << note << "\n";
+        std::fprintf(stderr, "%s: %s\n", Program, note.c_str());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "FrameSink.h"
+#include "PrintableText.h"
 #include "SpellEffects.h"
 
 #include <algorithm>
@@ -88,10 +89,9 @@ std::string SpellFramesVersion() { return TSpellFramesCommandLine().VersionText(
 std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std::string>& Arguments, std::string& Error)
 {
     TSpellFramesCommandLine commandLine;
-    QStringList arguments { "spell-frames" };
-    for (const std::string& argument : Arguments)
-        arguments << QString::fromStdString(argument);
-    if (!commandLine.Parse(arguments, Error))
+    std::vector<std::string> arguments { "spell-frames" };
+    arguments.insert(arguments.end(), Arguments.begin(), Arguments.end());
+    if (!commandLine.Parse(ArgumentsOf(arguments), Error))
         return std::nullopt;
 
     TSpellFramesOptions options;
@@ -101,7 +101,7 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
         return options;
 
     const QCommandLineParser& parser = commandLine.Parser();
-    auto value = [&](const QCommandLineOption& Option) { return parser.value(Option).toStdString(); };
+    auto value = [&](const QCommandLineOption& Option) { return BytesOf(parser.value(Option)); };
     struct TNumber {
         const QCommandLineOption& Option;
         int& Into;
@@ -126,7 +126,7 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
     }
     const auto name = SpellNameFor(value(Spell));
     if (!name) {
-        Error = "unknown spell \"" + value(Spell) + "\"; the spells are Shield, Holy Fire, Stone, Strength, Healing";
+        Error = "unknown spell \"" + PrintableText(value(Spell)) + "\"; the spells are Shield, Holy Fire, Stone, Strength, Healing";
         return std::nullopt;
     }
     options.Spell = *name;
@@ -141,7 +141,11 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
     options.OutFile = value(Out);
     options.FramesFolder = value(Frames);
     if (parser.isSet(Out) && !OutputFormatOf(options.OutFile)) {
-        Error = "--out " + options.OutFile + ": the name must end in .png (a sheet), .gif or .webp (an animation)";
+        Error = "--out " + PrintableText(options.OutFile) + ": the name must end in .png (a sheet), .gif or .webp (an animation)";
+        return std::nullopt;
+    }
+    if (parser.isSet(Columns) && (parser.isSet(Frames) || OutputFormatOf(options.OutFile) != TOutputFormat::PngSheet)) {
+        Error = "--columns is for a .png sheet only";
         return std::nullopt;
     }
     // More columns than frames would only add white.

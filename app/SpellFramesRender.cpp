@@ -1,5 +1,9 @@
 #include "SpellFramesRender.h"
 
+#include "BitmapErrors.h"
+#include "CommandLine.h"
+#include "Interruption.h"
+#include "PrintableText.h"
 #include "SpellTick.h"
 
 #include <algorithm>
@@ -16,9 +20,10 @@ void Load(TBitmap& Bitmap, const std::string& File)
 {
     try {
         Bitmap.LoadFromFile(File);
+    } catch (const ECannotOpenFile& error) {
+        throw ERenderFailed(ToolMessage(error.what()));
     } catch (const std::exception& error) {
-        const std::string message = error.what();
-        throw ERenderFailed(message.rfind("Cannot open file", 0) == 0 ? message : File + ": " + message);
+        throw ERenderFailed(PrintableText(File) + ": " + ToolMessage(error.what()));
     }
 }
 
@@ -45,7 +50,7 @@ TSpellRenderer::TSpellRenderer(const TSpellFramesOptions& Options)
     Load(frameBuffer_, Options.Sprite);
     firstSprite_.Assign(sprite_);
     if (!SamePixels(frameBuffer_, firstSprite_))
-        throw ERenderFailed(Options.Sprite + " changed while it was being read");
+        throw ERenderFailed(PrintableText(Options.Sprite) + " changed while it was being read");
     for (TBitmap* keyed : { &sprite_, &frameBuffer_ }) {
         keyed->SetTransparentColor(clWhite);
         keyed->SetTransparent(true);
@@ -64,9 +69,10 @@ void TSpellRenderer::Render(TFrameSink& Sink, const std::function<void(int)>& Pr
         if (tick == 1) {
             Load(sprite_, options_.Sprite);
             if (!SamePixels(sprite_, firstSprite_))
-                throw ERenderFailed(options_.Sprite + " changed while it was being read");
+                throw ERenderFailed(PrintableText(options_.Sprite) + " changed while it was being read");
             FillPixelArray(spriteRows, sprite_);
         }
+        ThrowIfInterrupted();
         ApplySpell(sprite_, spriteRows, options_.Spell);
         ComposeAndDrawFrame(frameBuffer_, tile_, sprite_, *client_.Canvas());
         Sink.Add(Enlarged(FrameArea(), options_.Scale));
@@ -93,7 +99,7 @@ TRgbFrame TSpellRenderer::FrameArea() const
 std::unique_ptr<TFrameSink> MakeSinkFor(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight)
 {
     if (!Options.FramesFolder.empty())
-        return MakeFramesFolderSink(Options.FramesFolder);
+        return MakeFramesFolderSink(Options.FramesFolder, Options.Ticks);
     switch (OutputFormatOf(Options.OutFile).value_or(TOutputFormat::PngSheet)) {
     case TOutputFormat::Gif:
         return MakeGifSink(Options.OutFile);

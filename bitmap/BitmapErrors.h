@@ -1,12 +1,15 @@
 #pragma once
-// The two ways loading an image fails. Their what() is the text the user sees.
+// The two ways loading an image fails. Their what() is the text the user
+// sees, with the file's name as it can be shown.
+#include "PrintableText.h"
+
 #include <stdexcept>
 #include <string>
 
 class ECannotOpenFile : public std::runtime_error {
 public:
     explicit ECannotOpenFile(const std::string& FileName)
-        : std::runtime_error("Cannot open file " + FileName)
+        : std::runtime_error("Cannot open file " + PrintableText(FileName))
     {
     }
 };

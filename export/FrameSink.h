@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class EExportFailed : public std::runtime_error {
 public:
@@ -38,8 +39,19 @@ std::optional<TOutputFormat> OutputFormatOf(const std::filesystem::path& File);
 // in tick order; cells without a frame stay white.
 std::unique_ptr<TFrameSink> MakeSheetSink(const std::filesystem::path& File, int Columns, int Count, int FrameWidth,
     int FrameHeight);
-// Folder/frame-0001.png and on; the folder is made when missing.
-std::unique_ptr<TFrameSink> MakeFramesFolderSink(const std::filesystem::path& Folder);
+// Count frames as Folder/frame-0001.png and on, written all or nothing: the
+// frames gather in a hidden folder inside Folder, and only Finish moves them
+// in, taking away the frame files of an earlier run (and nothing else). A
+// sink that did not finish leaves Folder as it found it, and removes the
+// folders it made. The folder is made when missing.
+std::unique_ptr<TFrameSink> MakeFramesFolderSink(const std::filesystem::path& Folder, int Count);
+
+// The name of frame Tick of Count in a frames folder: "frame-0001.png" and
+// on, with as many digits as Count needs and at least four, so that name
+// order is tick order.
+std::string FrameFileName(int Tick, int Count);
+// Whether Name is a frame's name of any run: "frame-", digits, ".png".
+bool IsFrameFileName(std::string_view Name);
 // Looping forever; frames alternate 80 and 70 ms, so that every two take
 // 150 ms. A frame of more than 256 colours is reduced by giflib's quantiser.
 std::unique_ptr<TFrameSink> MakeGifSink(const std::filesystem::path& File);

@@ -1,6 +1,7 @@
 // The animated GIF, through giflib.
 #include "FrameSink.h"
 #include "OutputFile.h"
+#include "PrintableText.h"
 
 #include <gif_lib.h>
 
@@ -81,7 +82,7 @@ public:
         int error = 0;
         gif_ = EGifOpenFileName(out_.TemporaryPath().c_str(), false, &error);
         if (!gif_)
-            throw EExportFailed("cannot write " + File.string() + ": " + GifError(error));
+            throw EExportFailed("cannot write " + PrintableText(File.string()) + ": " + GifError(error));
         EGifSetGifVersion(gif_, true); // 89a: delays and looping
     }
 
@@ -127,7 +128,7 @@ public:
         int error = 0;
         GifFileType* gif = std::exchange(gif_, nullptr);
         if (EGifCloseFile(gif, &error) != GIF_OK)
-            throw EExportFailed("cannot write " + out_.FinalPath().string() + ": " + GifError(error));
+            throw EExportFailed("cannot write " + PrintableText(out_.FinalPath().string()) + ": " + GifError(error));
         out_.Commit();
     }
 
@@ -160,7 +161,7 @@ private:
     [[noreturn]] void Fail()
     {
         const int error = gif_ ? gif_->Error : 0;
-        throw EExportFailed("cannot write " + out_.FinalPath().string() + ": " + GifError(error));
+        throw EExportFailed("cannot write " + PrintableText(out_.FinalPath().string()) + ": " + GifError(error));
     }
 
     void Close()

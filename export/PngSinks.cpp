@@ -1,9 +1,15 @@
 // The PNG outputs: one sprite sheet, or one file per frame in a folder.
 #include "FrameSink.h"
+#include "Interruption.h"
 #include "OutputFile.h"
 #include "PngWriter.h"
+#include "PrintableText.h"
+
+#include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -13,17 +19,24 @@ namespace {
 // --frames has no limit.
 constexpr long long MaxSheetPixels = 1LL << 28;
 
+// Writes Frame at WrittenAt, and names the file ShownAs in an error: the
+// user's name, not a temporary one.
+void WritePngShownAs(const TRgbFrame& Frame, const std::filesystem::path& WrittenAt, const std::filesystem::path& ShownAs)
+{
+    try {
+        WritePng(Frame, WrittenAt);
+    } catch (const EExportFailed& failure) {
+        const std::string reason = failure.what();
+        const std::size_t colon = reason.rfind(": ");
+        throw EExportFailed(
+            "cannot write " + PrintableText(ShownAs.string()) + (colon == std::string::npos ? "" : reason.substr(colon)));
+    }
+}
+
 void SavePng(const TRgbFrame& Frame, const std::filesystem::path& File)
 {
     TOutputFile out(File);
-    try {
-        WritePng(Frame, out.TemporaryPath());
-    } catch (const EExportFailed& failure) {
-        // Named as the user named it, not by its temporary name.
-        const std::string reason = failure.what();
-        const std::size_t colon = reason.rfind(": ");
-        throw EExportFailed("cannot write " + File.string() + (colon == std::string::npos ? "" : reason.substr(colon)));
-    }
+    WritePngShownAs(Frame, out.TemporaryPath(), File);
     out.Commit();
 }
 
@@ -65,46 +78,122 @@ private:
     TRgbFrame sheet_;
 };
 
+std::string Why() { return std::strerror(errno); }
+
 class TFramesFolderSink : public TFrameSink {
 public:
-    explicit TFramesFolderSink(std::filesystem::path Folder)
+    TFramesFolderSink(std::filesystem::path Folder, int Count)
         : folder_(std::move(Folder))
+        , count_(Count)
     {
-        std::error_code failed;
-        madeFolder_ = std::filesystem::create_directories(folder_, failed);
-        if (failed)
-            throw EExportFailed("cannot make folder " + folder_.string() + ": " + failed.message());
+        MakeFolders();
+        std::string pattern = (folder_ / ".frames.XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            const std::string why = Why();
+            RemoveMadeFolders();
+            throw EExportFailed("cannot write to " + PrintableText(folder_.string()) + ": " + why);
+        }
+        staging_ = pattern;
     }
 
-    // An export that did not finish takes its frames, and the folder it
-    // made, away with it.
     ~TFramesFolderSink() override
     {
         if (finished_)
             return;
         std::error_code ignored;
-        for (const auto& file : written_)
-            std::filesystem::remove(file, ignored);
-        if (madeFolder_)
-            std::filesystem::remove(folder_, ignored);
+        std::filesystem::remove_all(staging_, ignored);
+        RemoveMadeFolders();
     }
 
     void Add(const TRgbFrame& Frame) override
     {
-        char name[32];
-        std::snprintf(name, sizeof name, "frame-%04d.png", int(written_.size()) + 1);
-        const std::filesystem::path file = folder_ / name;
-        SavePng(Frame, file);
-        written_.push_back(file);
+        const std::string name = FrameFileName(++added_, count_);
+        WritePngShownAs(Frame, staging_ / name, folder_ / name);
     }
 
-    void Finish() override { finished_ = true; }
+    // The earlier run's frames go aside, this run's come in, and only then
+    // are the earlier ones removed; a failure on the way puts all back.
+    void Finish() override
+    {
+        ThrowIfInterrupted();
+        std::string pattern = (folder_ / ".frames-before.XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw EExportFailed("cannot write to " + PrintableText(folder_.string()) + ": " + Why());
+        const std::filesystem::path aside = pattern;
+        std::vector<std::string> movedAside, movedIn;
+        auto undo = [&] {
+            std::error_code ignored;
+            for (const std::string& name : movedIn)
+                std::filesystem::rename(folder_ / name, staging_ / name, ignored);
+            for (const std::string& name : movedAside)
+                std::filesystem::rename(aside / name, folder_ / name, ignored);
+            std::filesystem::remove(aside, ignored);
+        };
+        std::error_code failed;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_, failed)) {
+            const std::string name = entry.path().filename().string();
+            if (!IsFrameFileName(name) || !entry.is_regular_file())
+                continue;
+            std::filesystem::rename(entry.path(), aside / name, failed);
+            if (failed)
+                break;
+            movedAside.push_back(name);
+        }
+        for (int tick = 1; !failed && tick <= added_; ++tick) {
+            const std::string name = FrameFileName(tick, count_);
+            std::filesystem::rename(staging_ / name, folder_ / name, failed);
+            if (failed) {
+                undo();
+                throw EExportFailed("cannot write " + PrintableText((folder_ / name).string()) + ": " + failed.message());
+            }
+            movedIn.push_back(name);
+        }
+        if (failed) {
+            undo();
+            throw EExportFailed("cannot write to " + PrintableText(folder_.string()) + ": " + failed.message());
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(aside, ignored);
+        std::filesystem::remove(staging_, ignored);
+        finished_ = true;
+    }
 
 private:
-    std::filesystem::path folder_;
-    bool madeFolder_ = false;
+    // Makes Folder and every missing folder above it, noting each.
+    void MakeFolders()
+    {
+        std::vector<std::filesystem::path> missing;
+        for (std::filesystem::path at = std::filesystem::absolute(folder_).lexically_normal();
+             !at.empty() && !std::filesystem::exists(at); at = at.parent_path()) {
+            missing.push_back(at);
+            if (at == at.parent_path())
+                break;
+        }
+        for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+            std::error_code failed;
+            if (!std::filesystem::create_directory(*folder, failed) && failed) {
+                RemoveMadeFolders();
+                throw EExportFailed("cannot make folder " + PrintableText(folder_.string()) + ": " + failed.message());
+            }
+            made_.push_back(*folder);
+        }
+        if (!std::filesystem::is_directory(folder_))
+            throw EExportFailed("cannot make folder " + PrintableText(folder_.string()) + ": " + Why());
+    }
+
+    void RemoveMadeFolders()
+    {
+        std::error_code ignored;
+        for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder)
+            std::filesystem::remove(*folder, ignored);
+        made_.clear();
+    }
+
+    std::filesystem::path folder_, staging_;
+    int count_;
+    int added_ = 0;
     bool finished_ = false;
-    std::vector<std::filesystem::path> written_;
+    std::vector<std::filesystem::path> made_; // outermost first
 };
 
 } // namespace
@@ -115,7 +204,7 @@ std::unique_ptr<TFrameSink> MakeSheetSink(const std::filesystem::path& File, int
     return std::make_unique<TSheetSink>(File, Columns, Count, FrameWidth, FrameHeight);
 }
 
-std::unique_ptr<TFrameSink> MakeFramesFolderSink(const std::filesystem::path& Folder)
+std::unique_ptr<TFrameSink> MakeFramesFolderSink(const std::filesystem::path& Folder, int Count)
 {
-    return std::make_unique<TFramesFolderSink>(Folder);
+    return std::make_unique<TFramesFolderSink>(Folder, Count);
 }

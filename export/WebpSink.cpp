@@ -7,6 +7,7 @@
 // other outputs.
 #include "FrameSink.h"
 #include "OutputFile.h"
+#include "PrintableText.h"
 
 #include <webp/encode.h>
 #include <webp/mux.h>
@@ -83,7 +84,7 @@ public:
         const int writeError = errno;
         const bool closed = file && std::fclose(file) == 0;
         if (!written || !closed)
-            throw EExportFailed("cannot write " + out_.FinalPath().string() + ": " + std::strerror(written ? errno : writeError));
+            throw EExportFailed("cannot write " + PrintableText(out_.FinalPath().string()) + ": " + std::strerror(written ? errno : writeError));
         out_.Commit();
     }
 

@@ -1,0 +1,21 @@
+#pragma once
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP during an export. The handler only
+// notes the signal; the export stops at its next check by throwing, so that
+// every temporary file and folder goes away as on any other failure, and
+// the program then ends by the same signal, with the status a shell expects.
+#include <stdexcept>
+
+class EInterrupted : public std::runtime_error {
+public:
+    EInterrupted()
+        : std::runtime_error("interrupted")
+    {
+    }
+};
+
+// Installs the handlers; until then the signals end the program at once.
+void NoteInterruptions();
+// Throws EInterrupted once one of the signals has come.
+void ThrowIfInterrupted();
+// Ends the program by the signal that came, as if it had not been caught.
+[[noreturn]] void EndByInterruption();
