@@ -71,10 +71,24 @@ public:
     }
 
 private:
+public:
+    // As after a change: OnChange again now, and retried for RetryTime.
+    void Retry() { Changed(); }
+
+private:
+    // Watches the file the path names now. After a rename over it, the old
+    // file may live on (a hard link, an editor's backup, a process holding
+    // it open), and its watch would then never tell of later saves.
     void WatchFile()
     {
-        if (!watcher_.files().contains(path_) && QFileInfo::exists(path_))
-            watcher_.addPath(path_);
+        const TFileIdentity now = IdentityOf(path_);
+        const bool watching = watcher_.files().contains(path_);
+        if (!now.Exists || (watching && now.Device == watched_.Device && now.Inode == watched_.Inode))
+            return;
+        if (watching)
+            watcher_.removePath(path_);
+        if (watcher_.addPath(path_))
+            watched_ = now;
     }
 
     void FolderChanged()
@@ -129,6 +143,7 @@ private:
     TFileWatcher& owner_;
     QString path_, folder_;
     TFileIdentity identity_;
+    TFileIdentity watched_; // the file the watch is on
     QFileSystemWatcher watcher_;
     QTimer settle_, retry_;
     QElapsedTimer sinceChange_;
@@ -143,6 +158,12 @@ TFileWatcher::TFileWatcher(TForm* Owner)
 }
 
 TFileWatcher::~TFileWatcher() = default;
+
+void TFileWatcher::Retry()
+{
+    if (watch_)
+        watch_->Retry();
+}
 
 void TFileWatcher::SetFileName(const std::string& FileName)
 {

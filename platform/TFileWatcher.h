@@ -32,6 +32,11 @@ public:
     // name watches nothing.
     void SetFileName(const std::string& FileName);
 
+    // For a file that another reader found half written: runs OnChange
+    // now and retries it as after a change, so that the file gets the
+    // same two seconds as a save before its trouble is reported.
+    void Retry();
+
     TNotifyEvent OnChange;
 
 private:

@@ -4,6 +4,7 @@
 #include "SpellTick.h"
 
 #include <algorithm>
+#include <exception>
 
 TForm1* Form1 = nullptr;
 std::unique_ptr<TBitmap> FrameBuffer;
@@ -97,7 +98,14 @@ void ReloadSpriteAfterSelection(TForm1& Form)
         FillPixelArray(SpriteRows, *Sprite);
         NewSprite.reset();
     } else {
-        ReloadSprite(*Sprite, SpriteRows, SpriteFile);
+        try {
+            ReloadSprite(*Sprite, SpriteRows, SpriteFile);
+        } catch (const std::exception&) {
+            // Perhaps caught in the middle of a save: the last good sprite
+            // stays, and the file gets the watcher's retries, as after a
+            // save; its trouble is reported once, if it stays.
+            Form.FileWatcher1->Retry();
+        }
     }
     RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite), *Tile, Form.Color());
     SpellChanged = false;

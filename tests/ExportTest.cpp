@@ -279,7 +279,7 @@ TEST_F(Export, ASpriteThatChangesBeforeTheFirstTickEndsTheRender)
             ADD_FAILURE() << "rendered on";
         } catch (const ERenderFailed& failure) {
             EXPECT_EQ(std::string(failure.what()),
-                vanish ? "Cannot open file player.bmp" : "player.bmp changed while it was being read");
+                vanish ? "cannot open file player.bmp" : "player.bmp changed while it was being read");
         }
     }
 }

@@ -56,6 +56,25 @@ private:
     TTempDir folder_;
 };
 
+// After a rename over the file, the old file lives on under another name
+// (here a hard link, as an editor's backup may be): the watch must move to
+// the new file, or every later save in place goes unseen.
+TEST_F(FileWatch, ASaveInPlaceAfterARenameOverAHardLinkedFileIsSeenWithinAQuarterSecond)
+{
+    Write(File(), "first");
+    std::filesystem::create_hard_link(File(), File("backup.png"));
+    Watch();
+    Write(File("watched.png.tmp"), "second, renamed over it");
+    std::filesystem::rename(File("watched.png.tmp"), File());
+    EXPECT_TRUE(CallsReach(1));
+    RunEventsFor(200);
+    Write(File(), "third, in place");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(CallsReach(2, 1000)) << "the save in place was missed";
+    EXPECT_LT(clock.elapsed(), 250);
+}
+
 TEST_F(FileWatch, SaveInPlaceAndByRenameEachCallOnce)
 {
     Write(File(), "first");

@@ -103,18 +103,20 @@ TEST_P(SpellFramesErrors, OneLineAndStatusTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpellFramesErrors,
-    testing::Values(TBadRun { {}, "--spell is missing" }, TBadRun { { "--bogus" }, "Unknown option 'bogus'" },
+    testing::Values(TBadRun { {}, "--spell is missing" }, TBadRun { { "--bogus" }, "unknown option 'bogus'" },
         TBadRun { { "--spell", "Fireball", "--out", "x.png" }, "unknown spell \"Fireball\"" },
         TBadRun { { "--spell", "Stone" }, "give one of --out FILE and --frames DIR" },
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--frames", "d" }, "give one of" },
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--ticks", "0" }, "--ticks takes a whole number" },
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--ticks", "12x" }, "--ticks takes a whole number" },
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--columns", "-1" }, "--columns takes" },
-        TBadRun { { "--spell", "Stone", "--out", "x.png", "--ticks" }, "Missing value after '--ticks'" },
-        TBadRun { { "--spell", "Stone", "--out", "x.png", "--sprite", "none.bmp" }, "Cannot open file none.bmp" },
-        TBadRun { { "--spell", "Stone", "--out", "x.png", "--tile", "bad.bmp" }, "bad.bmp: Bitmap image is not valid" },
+        TBadRun { { "--spell", "Stone", "--out", "x.png", "--ticks" }, "missing value after '--ticks'" },
+        TBadRun { { "--spell", "Stone", "--out", "x.png", "--sprite", "none.bmp" }, "cannot open file none.bmp" },
+        TBadRun { { "--spell", "Stone", "--out", "x.png", "--tile", "bad.bmp" }, "bad.bmp: bitmap image is not valid" },
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--sprite", "big.bmp", "--ticks", "10000" },
-            "too large; use --frames" }),
+            "too large; use --frames" },
+        TBadRun { { "--spell", "Stone", "--out", "x.gif", "--columns", "3" }, "--columns is for a .png sheet only" },
+        TBadRun { { "--spell", "Stone", "--frames", "d", "--columns", "3" }, "--columns is for a .png sheet only" }),
     [](const testing::TestParamInfo<TBadRun>& Info) { return std::to_string(Info.index); });
 
 // A damaged PNG, as the sprite or as the tile: one line and status 2.
@@ -127,7 +129,7 @@ TEST_P(SpellFramesDamagedPng, OneLineAndStatusTwo)
     WriteFile("damaged.png", png.Bytes);
     const TProgramResult run = Run({ "--spell", "Stone", option, "damaged.png", "--out", "x.png" });
     EXPECT_EQ(run.ExitStatus, 2) << png.Name;
-    EXPECT_EQ(run.Err, "spell-frames: damaged.png: Bitmap image is not valid\n") << png.Name;
+    EXPECT_EQ(run.Err, "spell-frames: damaged.png: bitmap image is not valid\n") << png.Name;
     EXPECT_FALSE(std::filesystem::exists("x.png"));
 }
 

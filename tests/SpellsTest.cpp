@@ -2,6 +2,7 @@
 // against the model of the rules.
 #include "Form1Fixture.h"
 #include "QtWait.h"
+#include "TFileWatcher.h"
 
 #include <QTest>
 #include <QWidget>
@@ -282,7 +283,10 @@ struct TReloadFailure {
 
 class FailedReload : public Spells, public testing::WithParamInterface<TReloadFailure> {};
 
-TEST_P(FailedReload, StopsTheAnimationAndKeepsTheSprite)
+// A tick's reload that fails may have caught a save half way: the last good
+// sprite stays, the animation goes on, and the file gets the watcher's two
+// seconds of retries; it is reported once, and only if it stays bad.
+TEST_P(FailedReload, IsRetriedAndReportedOnceIfTheFileStaysBad)
 {
     Click(Form->Label6);
     Tick();
@@ -293,28 +297,39 @@ TEST_P(FailedReload, StopsTheAnimationAndKeepsTheSprite)
         WriteFile("player.bmp", { 'B', 'M', 0, 0, 0, 0 });
     Click(Form->Label5);
     Tick();
-    EXPECT_EQ(Errors, std::vector<std::string> { GetParam().Message });
-    EXPECT_FALSE(Form->Timer1->Enabled());
-    EXPECT_TRUE(SpellChanged);
-    EXPECT_EQ(SpriteNow(), before);
-    // Only the highlighting ran: the sprite was neither inverted nor cycled.
-    EXPECT_EQ(RedLabels(), std::vector<TLabel*> { Form->Label5 });
-
-    // With the file still bad, the next click tries again, and fails again.
-    Click(Form->Label4);
-    EXPECT_TRUE(Form->Timer1->Enabled());
-    Tick();
-    EXPECT_EQ(Errors.size(), 2u);
-    EXPECT_FALSE(Form->Timer1->Enabled());
-
-    // With the file back, the next click restarts the animation.
-    WriteImage("player.bmp", TestSprite());
-    Click(Form->Label4);
-    EXPECT_TRUE(Form->Timer1->Enabled());
-    Tick();
-    EXPECT_EQ(Errors.size(), 2u);
+    EXPECT_TRUE(Errors.empty()) << "reported before the retries";
     EXPECT_TRUE(Form->Timer1->Enabled());
     EXPECT_FALSE(SpellChanged);
+    EXPECT_EQ(SpriteNow(), RefInvert(before, { 255, 255, 255 })) << "Strength on the last good sprite";
+    EXPECT_EQ(RedLabels(), std::vector<TLabel*> { Form->Label5 });
+
+    RunEventsFor(int(TFileWatcher::RetryTime.count()) + 800);
+    EXPECT_EQ(Errors, std::vector<std::string> { GetParam().Message }) << "one report after the retries";
+
+    // With the file back, the watcher's next attempt restarts the spell from it.
+    WriteImage("player.bmp", TestSprite());
+    EXPECT_TRUE(RunEventsUntil([] { return SpellChanged; }, 2000));
+    Tick();
+    EXPECT_EQ(Errors.size(), 1u);
+    EXPECT_TRUE(Form->Timer1->Enabled());
+    EXPECT_EQ(SpriteNow(), RefInvert(TestSprite(), { 255, 255, 255 }));
+}
+
+// A save caught half way by a click's reload, then completed within the
+// two seconds: no report at all.
+TEST_F(Spells, AClickDuringAHalfWrittenSaveGivesNoReportWhenTheSaveCompletes)
+{
+    Click(Form->Label6);
+    Tick();
+    const std::vector<std::uint8_t> whole = Bmp24(TestSprite().Width, TestSprite().Height, TestSprite().Pixels);
+    WriteFile("player.bmp", std::vector<std::uint8_t>(whole.begin(), whole.begin() + long(whole.size() / 2)));
+    Click(Form->Label4);
+    Tick();
+    RunEventsFor(500);
+    WriteFile("player.bmp", whole);
+    RunEventsFor(int(TFileWatcher::RetryTime.count()) + 800);
+    EXPECT_TRUE(Errors.empty());
+    Tick();
     EXPECT_EQ(SpriteNow(), RefGrey(TestSprite(), { 255, 255, 255 }));
 }
 

@@ -25,7 +25,8 @@ TProgramResult RunProgram(const std::filesystem::path& Executable, const std::ve
     if (pid == 0) {
         if (::chdir(Folder.c_str()) != 0)
             ::_exit(126);
-        const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int outFd = Limits.FullOutput ? ::open("/dev/full", O_WRONLY)
+                                            : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(outFd, STDOUT_FILENO);
         ::dup2(errFd, STDERR_FILENO);
@@ -47,12 +48,18 @@ TProgramResult RunProgram(const std::filesystem::path& Executable, const std::ve
         ::_exit(127);
     }
     int status = 0;
+    if (Limits.Signal) {
+        ::usleep(useconds_t(Limits.SignalAfterMs) * 1000);
+        ::kill(pid, Limits.Signal);
+    }
     ::waitpid(pid, &status, 0);
     TProgramResult result;
     result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.Out = ReadAll(out);
     result.Err = ReadAll(err);
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
+    std::error_code ignored;
+    std::filesystem::remove(out, ignored);
+    std::filesystem::remove(err, ignored);
     return result;
 }

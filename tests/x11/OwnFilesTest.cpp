@@ -146,7 +146,7 @@ TEST_P(CommandLine, PrintsAndEndsWithoutAWindow)
 INSTANTIATE_TEST_SUITE_P(Options, CommandLine,
     testing::Values(TCommandCase { { "--help" }, 0, "Usage: Project1 [options] [SPRITE [TILE]]", "" },
         TCommandCase { { "-h" }, 0, "PNG", "" }, TCommandCase { { "--version" }, 0, "Project1 1.0.0.0\n", "" },
-        TCommandCase { { "--bogus" }, 2, "", "Project1: Unknown option 'bogus'." },
+        TCommandCase { { "--bogus" }, 2, "", "Project1: unknown option 'bogus'\n" },
         TCommandCase { { "a.png", "b.png", "c.png" }, 2, "", "Project1: too many arguments" }),
     [](const testing::TestParamInfo<TCommandCase>& Info) { return std::to_string(Info.index); });
 
@@ -207,24 +207,60 @@ TEST_F(OwnFiles, AFileThatStaysDamagedGivesOneBoxAndTheAnimationGoesOn)
     EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
 }
 
-TEST_F(OwnFiles, WithTheFileBackAClickRestartsTheAnimationAfterAFailedReload)
+// A click's reload that finds no file: the file gets two seconds of
+// retries, then one box; the animation goes on with the last good sprite,
+// and with the file back the spell restarts from it.
+TEST_F(OwnFiles, AFileMissingAtAClickIsReportedOnceAndTheAnimationGoesOn)
 {
     Start();
     const TXvfb::TGeometry at = MainWindow();
     std::filesystem::rename(Folder() / "player.bmp", Folder() / "kept.bmp");
     ClickSpell(at, Shield);
+    Pause(1s);
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty()) << "a box before the file had two seconds";
     const Window box = X->WaitForWindow(BoxTitle, 10s);
     ASSERT_NE(box, 0u);
     EXPECT_NE(BoxText(box).find("\nCannot open file player.bmp.\n"), std::string::npos);
     CloseBox(box);
-    Pause(3s); // the watcher has seen the file go, and stays quiet: it was reported
+    Pause(3s);
     EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty()) << "a second box for the same trouble";
-    EXPECT_EQ(FramesOver(at, 800ms).size(), 1u) << "the animation did not stop";
+    EXPECT_EQ(FramesOver(at, 1500ms).size(), 3u) << "Shield stopped with the last good sprite";
 
     std::filesystem::copy_file(Folder() / "kept.bmp", Folder() / "player.bmp");
     ClickSpell(at, Shield);
     Pause(300ms);
-    EXPECT_EQ(FramesOver(at, 1500ms).size(), 3u) << "the animation did not start again";
+    EXPECT_EQ(FramesOver(at, 1500ms).size(), 3u) << "the animation did not go on";
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+}
+
+// A click while the sprite is half written, the save done within the two
+// seconds: no box, and the spell runs on the saved sprite.
+TEST_F(OwnFiles, AClickDuringAHalfWrittenSaveGivesNoBoxWhenTheSaveCompletes)
+{
+    Start();
+    const TXvfb::TGeometry at = MainWindow();
+    const TRefImage next = Block(24, 30, { 200, 40, 90 });
+    const std::vector<std::uint8_t> whole = Bmp24(24, 30, next.Pixels);
+    WriteFile(Folder() / "player.bmp", std::vector<std::uint8_t>(whole.begin(), whole.begin() + long(whole.size() / 2)));
+    ClickSpell(at, Stone);
+    Pause(700ms);
+    WriteFile(Folder() / "player.bmp", whole);
+    const TRefImage tile = Load(Assets() / "tile.bmp");
+    const TRefImage grey = RefGrey(next, { 255, 255, 255 });
+    EXPECT_TRUE(WaitForSurface(at, RefWindow(tile, RefComposeFrame(next, tile, grey)), 3s));
+    Pause(2s);
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty()) << "an error box for a save in progress";
+}
+
+// A sprite whose name is not valid UTF-8 is opened by its bytes.
+TEST_F(OwnFiles, ASpriteNamedInBytesThatAreNotUtf8Opens)
+{
+    const TRefImage shape = Block(20, 30, { 30, 160, 220 });
+    WriteFile(Folder() / "h\xe9ro.bmp", Bmp24(20, 30, shape.Pixels));
+    std::filesystem::copy_file(Assets() / "tile.bmp", Folder() / "tile.bmp");
+    StartWith({ "h\xe9ro.bmp" });
+    const TXvfb::TGeometry at = MainWindow();
+    EXPECT_TRUE(WaitForSurface(at, Still(Load(Assets() / "tile.bmp"), shape), 3s));
     EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
 }
 
