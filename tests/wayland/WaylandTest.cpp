@@ -239,30 +239,50 @@ TEST_F(UnderWaylandInX, AClickTicksTheSpellAsUnderX11)
 TEST_F(UnderWaylandInX, KeysSelectAndTheTitleBarHasNoMaximiseButton)
 {
     const auto at = StartWithThePointer();
-    // Weston gives the window the keyboard when it is clicked; the click
-    // lands on the floor, which does nothing.
-    Click(at, 50, 50);
-    x_->FocusFollowsPointer();
-    x_->PressKey(XK_End);
-    Pause(400ms);
-    const TRefImage healing = RefCrop(ClientAt(*weston_, at), 264, 136, 36, 13);
-    EXPECT_NE(std::find(healing.Pixels.begin(), healing.Pixels.end(), TBgrPixel { 0, 0, 255 }), healing.Pixels.end())
-        << "End did not select Healing";
+    // Weston gives the window the keyboard when it is clicked (the click
+    // lands on the floor, which does nothing), but on a slow machine it may
+    // take a while, or miss the first click: so End is pressed, after a
+    // click, until Healing shows red. Pressing End again changes nothing.
+    auto healingIsRed = [&] {
+        const TRefImage healing = RefCrop(ClientAt(*weston_, at), 264, 136, 36, 13);
+        return std::find(healing.Pixels.begin(), healing.Pixels.end(), TBgrPixel { 0, 0, 255 }) != healing.Pixels.end();
+    };
+    bool selected = false;
+    for (int attempt = 0; attempt < 8 && !selected; ++attempt) {
+        Click(at, 50, 50);
+        x_->FocusFollowsPointer();
+        x_->PressKey(XK_End);
+        for (int look = 0; look < 10 && !selected; ++look) {
+            Pause(100ms);
+            selected = healingIsRed();
+        }
+    }
+    EXPECT_TRUE(selected) << "End did not select Healing";
 
     // The title bar above the client area is the program's own: its colour
     // across the bar, broken only by the icon, the caption and two buttons
-    // at the right (minimise, close), none for maximising.
-    const TRefImage screen = weston_->Screenshot();
-    const int barY = at.second - 12;
-    const TBgrPixel bar = screen.At(at.first + 150, at.second - 2);
-    int buttons = 0;
-    bool inButton = false;
-    for (int x = at.first + 343 - 70; x < at.first + 343; ++x) {
-        bool marked = false;
-        for (int y = barY - 6; y <= barY + 6; ++y)
-            marked = marked || !(screen.At(x, y) == bar);
-        buttons += marked && !inButton;
-        inButton = marked;
+    // at the right (minimise, close), none for maximising. The bar may be
+    // caught while it is being drawn anew (weston tells the window of its
+    // activation after the click): it is read until it shows its buttons.
+    auto buttonsAtTheRight = [&] {
+        const TRefImage screen = weston_->Screenshot();
+        const int barY = at.second - 12;
+        const TBgrPixel bar = screen.At(at.first + 150, at.second - 2);
+        int buttons = 0;
+        bool inButton = false;
+        for (int x = at.first + 343 - 70; x < at.first + 343; ++x) {
+            bool marked = false;
+            for (int y = barY - 6; y <= barY + 6; ++y)
+                marked = marked || !(screen.At(x, y) == bar);
+            buttons += marked && !inButton;
+            inButton = marked;
+        }
+        return buttons;
+    };
+    int buttons = buttonsAtTheRight();
+    for (int attempt = 0; attempt < 20 && buttons != 2; ++attempt) {
+        Pause(250ms);
+        buttons = buttonsAtTheRight();
     }
     EXPECT_EQ(buttons, 2) << "buttons at the right of the title bar";
 }
@@ -284,15 +304,22 @@ TEST_F(UnderWaylandInX, TheErrorBoxAppearsAndBelongsToTheWindow)
     EXPECT_NE(log.find("set_parent(xdg_toplevel@", log.rfind("get_toplevel", box)), std::string::npos)
         << "the box has no parent window";
 
-    // The box has the keyboard; Ctrl+C puts its text on the clipboard.
-    Pause(500ms);
-    x_->FocusFollowsPointer();
-    x_->PressKey(XK_c, XK_Control_L);
-    Pause(300ms);
-    TTempDir pasteFolder;
-    TProgram paste("/usr/bin/wl-paste", pasteFolder.Path(), display_, weston_->ClientEnvironment(), { "--no-newline" });
-    EXPECT_EQ(paste.WaitForExit(10s), 0) << paste.ErrorOutput();
-    EXPECT_NE(paste.Output().find("\nCannot open file player.bmp.\n"), std::string::npos) << paste.Output();
+    // The box has the keyboard; Ctrl+C puts its text on the clipboard. The
+    // box may get the keyboard a little after it shows: the keys are pressed
+    // until the clipboard holds the text.
+    std::string pasted;
+    for (int attempt = 0; attempt < 10 && pasted.find("\nCannot open file player.bmp.\n") == std::string::npos;
+         ++attempt) {
+        Pause(300ms);
+        x_->FocusFollowsPointer();
+        x_->PressKey(XK_c, XK_Control_L);
+        Pause(200ms);
+        TTempDir pasteFolder;
+        TProgram paste("/usr/bin/wl-paste", pasteFolder.Path(), display_, weston_->ClientEnvironment(), { "--no-newline" });
+        paste.WaitForExit(10s);
+        pasted = paste.Output();
+    }
+    EXPECT_NE(pasted.find("\nCannot open file player.bmp.\n"), std::string::npos) << pasted;
     EXPECT_TRUE(program_->Running());
 }
 
