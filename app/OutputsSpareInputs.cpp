@@ -2,6 +2,7 @@
 
 #include "FrameSink.h"
 #include "PrintableText.h"
+#include "SpellsFile.h"
 
 #include <sys/stat.h>
 
@@ -27,11 +28,12 @@ std::optional<std::string> OutputReplacingAnInput(const TSpellFramesOptions& Opt
         const char* What;
         const std::string& File;
     };
-    const TInput inputs[] = { { "sprite", Options.Sprite }, { "tile", Options.Tile } };
+    const std::string spells = Options.SpellsFile.empty() ? DefaultSpellsFileFor(Options.Sprite) : Options.SpellsFile;
+    const TInput inputs[] = { { "sprite", Options.Sprite }, { "tile", Options.Tile }, { "spells file", spells } };
     for (const TInput& input : inputs) {
-        if (!Options.OutFile.empty() && SameFile(Options.OutFile, input.File))
-            return "--out " + PrintableText(Options.OutFile) + " would replace the " + input.What + " "
-                + PrintableText(input.File);
+        for (const auto& [option, file] : { std::pair { "--out ", &Options.OutFile }, std::pair { "--data ", &Options.DataFile } })
+            if (!file->empty() && SameFile(*file, input.File))
+                return option + PrintableText(*file) + " would replace the " + input.What + " " + PrintableText(input.File);
         if (Options.FramesFolder.empty())
             continue;
         std::error_code failed;

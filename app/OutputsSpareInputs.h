@@ -1,13 +1,15 @@
 #pragma once
 // spell-frames never writes over what it reads: an output that is the
-// sprite or the tile itself is refused before anything is written.
+// sprite, the tile or the spells file itself is refused before anything is
+// written.
 #include "SpellFramesOptions.h"
 
 #include <optional>
 #include <string>
 
-// The reason why an output of Options would replace the sprite or the
-// tile, or nothing when the outputs spare both. The --out file, and every
+// The reason why an output of Options would replace the sprite, the tile
+// or the spells file, or nothing when the outputs spare them. The --out
+// and --data files, and every
 // frame file that --frames writes or takes away, count as the same file as
 // an input when both exist with the same device and inode (links and other
 // spellings of one file included), or else when their normalised paths are

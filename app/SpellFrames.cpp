@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Interruption.h"
 #include "OutputsSpareInputs.h"
+#include "SheetData.h"
 #include "SpellFramesOptions.h"
 #include "SpellFramesRender.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -78,7 +80,12 @@ int main(int argc, char** argv)
         TSpellRenderer renderer(*options);
         const auto sink = MakeSinkFor(*options, renderer.FrameWidth(), renderer.FrameHeight());
         renderer.Render(*sink, [&](int Done) { progress.Tick(Done); });
+        std::optional<TSheetData> data;
+        if (!options->DataFile.empty())
+            data.emplace(*options, renderer.FrameWidth(), renderer.FrameHeight());
         sink->Finish();
+        if (data)
+            data->Commit();
         note = sink->Note();
     } catch (const EInterrupted&) {
         progress.Clear();

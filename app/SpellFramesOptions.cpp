@@ -3,7 +3,9 @@
 #include "CommandLine.h"
 #include "FrameSink.h"
 #include "PrintableText.h"
-#include "SpellEffects.h"
+#include "SpellsFile.h"
+
+#include <filesystem>
 
 #include <algorithm>
 #include <cctype>
@@ -34,15 +36,20 @@ Errors (bad options, unknown spells, unreadable images, outputs that cannot
 be written) print one line and exit with status 2, leaving no file behind.
 )";
 
-const QCommandLineOption Spell("spell", "Shield, Holy Fire (or HolyFire), Stone, Strength, Healing, in any case.",
-    "NAME");
-const QCommandLineOption Ticks("ticks", "How many ticks to render, 1 to 10000 (default 12).", "N");
+const QCommandLineOption Spell("spell",
+    "Shield, Holy Fire (or HolyFire), Stone, Strength, Healing, or a spell of the spells file, in any case.", "NAME");
+const QCommandLineOption SpellsOption("spells",
+    "A spells file (TOML) whose spells --spell may name (default: spells.toml beside the sprite, if there is one).",
+    "FILE");
+const QCommandLineOption Ticks("ticks", "How many ticks to render, 1 to 10000 (default: the spell's own, or 12).", "N");
 const QCommandLineOption SpriteOption("sprite",
     "The sprite, a BMP or PNG; white or transparent is background (default player.bmp).", "FILE");
 const QCommandLineOption TileOption("tile", "The floor tile, a BMP or PNG (default tile.bmp).", "FILE");
 const QCommandLineOption Out("out", "Write a sheet (.png) or an animation (.gif, .webp).", "FILE");
 const QCommandLineOption Columns("columns", "Frames per row of the sheet (default: up to 8; at most --ticks).", "N");
 const QCommandLineOption Frames("frames", "Write one PNG per tick instead: DIR/frame-0001.png, ...", "DIR");
+const QCommandLineOption Data("data",
+    "Beside a .png sheet, write its frames' places as JSON, as game engines read sheets of pixel editors.", "FILE");
 const QCommandLineOption Scale("scale", "Enlarge every output N times, each pixel an N x N block, 1 to 16 (default 1).",
     "N");
 
@@ -51,7 +58,7 @@ public:
     TSpellFramesCommandLine()
         : TCommandLine("spell-frames", Description, 0, Epilogue)
     {
-        AddOptions({ Spell, Ticks, SpriteOption, TileOption, Out, Columns, Frames, Scale });
+        AddOptions({ Spell, SpellsOption, Ticks, SpriteOption, TileOption, Out, Columns, Frames, Data, Scale });
     }
 };
 
@@ -64,23 +71,34 @@ std::optional<int> NumberIn(const std::string& Text, int Min, int Max)
     return value;
 }
 
-std::string Lowered(std::string_view Text)
+// The file's spells, and the spell the user typed among them and the five:
+// its name, its own ticks where --ticks is not given, and its looping.
+bool ResolveSpell(TSpellFramesOptions& Options, const std::string& Typed, bool TicksGiven, std::string& Error)
 {
-    std::string lowered(Text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lowered;
+    const std::string file = Options.SpellsFile.empty() ? DefaultSpellsFileFor(Options.Sprite) : Options.SpellsFile;
+    try {
+        if (!Options.SpellsFile.empty() || std::filesystem::exists(file))
+            Options.FileSpells = ReadSpellsFile(file);
+    } catch (const std::exception& Failure) {
+        Error = ToolMessage(Failure.what());
+        return false;
+    }
+    const TSpellbook spellbook(Options.FileSpells);
+    const TSpellDefinition* spell = spellbook.FindTyped(Typed);
+    if (!spell) {
+        Error = "unknown spell \"" + PrintableText(Typed) + "\"; the spells are";
+        for (const TSpellDefinition& known : spellbook.Spells())
+            Error += (&known == &spellbook.Spells().front() ? " " : ", ") + PrintableText(known.Caption);
+        return false;
+    }
+    Options.Spell = spell->Name;
+    if (!TicksGiven && spell->Ticks)
+        Options.Ticks = *spell->Ticks;
+    Options.Looping = !spell->Ticks || spell->Repeat ? TLooping::Forever : TLooping::Once;
+    return true;
 }
 
 } // namespace
-
-std::optional<std::string> SpellNameFor(const std::string& Typed)
-{
-    const std::string typed = Lowered(Typed);
-    for (const TSpell& spell : SpellList)
-        if (typed == Lowered(spell.Name) || typed == Lowered(spell.Caption))
-            return std::string(spell.Name);
-    return std::nullopt;
-}
 
 std::string SpellFramesHelp() { return TSpellFramesCommandLine().HelpText().toStdString(); }
 
@@ -124,12 +142,6 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
         Error = "--spell is missing (see --help)";
         return std::nullopt;
     }
-    const auto name = SpellNameFor(value(Spell));
-    if (!name) {
-        Error = "unknown spell \"" + PrintableText(value(Spell)) + "\"; the spells are Shield, Holy Fire, Stone, Strength, Healing";
-        return std::nullopt;
-    }
-    options.Spell = *name;
     if (parser.isSet(SpriteOption))
         options.Sprite = value(SpriteOption);
     if (parser.isSet(TileOption))
@@ -140,6 +152,8 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
     }
     options.OutFile = value(Out);
     options.FramesFolder = value(Frames);
+    options.SpellsFile = value(SpellsOption);
+    options.DataFile = value(Data);
     if (parser.isSet(Out) && !OutputFormatOf(options.OutFile)) {
         Error = "--out " + PrintableText(options.OutFile) + ": the name must end in .png (a sheet), .gif or .webp (an animation)";
         return std::nullopt;
@@ -148,6 +162,12 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
         Error = "--columns is for a .png sheet only";
         return std::nullopt;
     }
+    if (parser.isSet(Data) && (parser.isSet(Frames) || OutputFormatOf(options.OutFile) != TOutputFormat::PngSheet)) {
+        Error = "--data is for a .png sheet only";
+        return std::nullopt;
+    }
+    if (!ResolveSpell(options, value(Spell), parser.isSet(Ticks), Error))
+        return std::nullopt;
     // More columns than frames would only add white.
     options.Columns = std::min(options.Columns == 0 ? 8 : options.Columns, options.Ticks);
     return options;

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Interruption.h"
 #include "PrintableText.h"
+#include "SpellRun.h"
 #include "SpellTick.h"
 
 #include <algorithm>
@@ -64,6 +65,8 @@ TSpellRenderer::TSpellRenderer(const TSpellFramesOptions& Options)
 void TSpellRenderer::Render(TFrameSink& Sink, const std::function<void(int)>& Progress)
 {
     // The selection takes effect at the first tick, which reloads the sprite.
+    const TSpellbook spellbook(options_.FileSpells);
+    TSpellRun run;
     PixelArray spriteRows;
     for (int tick = 1; tick <= options_.Ticks; ++tick) {
         if (tick == 1) {
@@ -71,10 +74,11 @@ void TSpellRenderer::Render(TFrameSink& Sink, const std::function<void(int)>& Pr
             if (!SamePixels(sprite_, firstSprite_))
                 throw ERenderFailed(PrintableText(options_.Sprite) + " changed while it was being read");
             FillPixelArray(spriteRows, sprite_);
+            run.Start(spellbook.Find(options_.Spell), sprite_);
         }
         ThrowIfInterrupted();
-        ApplySpell(sprite_, spriteRows, options_.Spell);
-        ComposeAndDrawFrame(frameBuffer_, tile_, sprite_, *client_.Canvas());
+        const TBitmap* shown = run.Tick(sprite_, spriteRows);
+        ComposeAndDrawFrame(frameBuffer_, tile_, shown, *client_.Canvas());
         Sink.Add(Enlarged(FrameArea(), options_.Scale));
         if (Progress)
             Progress(tick);
@@ -102,9 +106,9 @@ std::unique_ptr<TFrameSink> MakeSinkFor(const TSpellFramesOptions& Options, int 
         return MakeFramesFolderSink(Options.FramesFolder, Options.Ticks);
     switch (OutputFormatOf(Options.OutFile).value_or(TOutputFormat::PngSheet)) {
     case TOutputFormat::Gif:
-        return MakeGifSink(Options.OutFile);
+        return MakeGifSink(Options.OutFile, Options.Looping);
     case TOutputFormat::Webp:
-        return MakeWebpSink(Options.OutFile);
+        return MakeWebpSink(Options.OutFile, Options.Looping);
     case TOutputFormat::PngSheet:
         break;
     }

@@ -52,8 +52,11 @@ std::unique_ptr<TFrameSink> MakeFramesFolderSink(const std::filesystem::path& Fo
 std::string FrameFileName(int Tick, int Count);
 // Whether Name is a frame's name of any run: "frame-", digits, ".png".
 bool IsFrameFileName(std::string_view Name);
-// Looping forever; frames alternate 80 and 70 ms, so that every two take
-// 150 ms. A frame of more than 256 colours is reduced by giflib's quantiser.
-std::unique_ptr<TFrameSink> MakeGifSink(const std::filesystem::path& File);
-// Lossless, looping forever, 75 ms a frame.
-std::unique_ptr<TFrameSink> MakeWebpSink(const std::filesystem::path& File);
+// Whether an animation plays for ever or once.
+enum class TLooping { Forever, Once };
+
+// Frames alternate 80 and 70 ms, so that every two take 150 ms. A frame of
+// more than 256 colours is reduced by giflib's quantiser.
+std::unique_ptr<TFrameSink> MakeGifSink(const std::filesystem::path& File, TLooping Looping = TLooping::Forever);
+// Lossless, 75 ms a frame.
+std::unique_ptr<TFrameSink> MakeWebpSink(const std::filesystem::path& File, TLooping Looping = TLooping::Forever);

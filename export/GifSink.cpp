@@ -76,8 +76,9 @@ TIndexedFrame Indexed(const TRgbFrame& Frame)
 
 class TGifSink : public TFrameSink {
 public:
-    explicit TGifSink(const std::filesystem::path& File)
+    TGifSink(const std::filesystem::path& File, TLooping Looping)
         : out_(File)
+        , looping_(Looping)
     {
         int error = 0;
         gif_ = EGifOpenFileName(out_.TemporaryPath().c_str(), false, &error);
@@ -92,7 +93,8 @@ public:
     {
         if (frames_ == 0) {
             Check(EGifPutScreenDesc(gif_, Frame.Width, Frame.Height, 8, 0, nullptr));
-            PutLoopForever();
+            if (looping_ == TLooping::Forever)
+                PutLoopForever(); // without it, a GIF plays once
         }
         const TIndexedFrame indexed = Indexed(Frame);
         lossy_ += indexed.Reduced;
@@ -173,6 +175,7 @@ private:
     }
 
     TOutputFile out_;
+    TLooping looping_;
     GifFileType* gif_ = nullptr;
     int frames_ = 0;
     int lossy_ = 0;
@@ -180,4 +183,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TFrameSink> MakeGifSink(const std::filesystem::path& File) { return std::make_unique<TGifSink>(File); }
+std::unique_ptr<TFrameSink> MakeGifSink(const std::filesystem::path& File, TLooping Looping)
+{
+    return std::make_unique<TGifSink>(File, Looping);
+}

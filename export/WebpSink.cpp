@@ -27,14 +27,15 @@ constexpr int LosslessLevel = 1;
 
 class TWebpSink : public TFrameSink {
 public:
-    explicit TWebpSink(const std::filesystem::path& File)
+    TWebpSink(const std::filesystem::path& File, TLooping Looping)
         : out_(File)
         , mux_(WebPMuxNew(), WebPMuxDelete)
     {
         if (!mux_ || !WebPConfigInit(&config_) || !WebPConfigLosslessPreset(&config_, LosslessLevel))
             throw EExportFailed("cannot set up the WebP encoder");
         config_.exact = 1;
-        const WebPMuxAnimParams looping { 0xFFFFFFFF, 0 }; // white background, loop forever
+        // A white background; a loop count of 0 plays for ever, 1 once.
+        const WebPMuxAnimParams looping { 0xFFFFFFFF, Looping == TLooping::Forever ? 0 : 1 };
         if (WebPMuxSetAnimationParams(mux_.get(), &looping) != WEBP_MUX_OK)
             throw EExportFailed("cannot set up the WebP encoder");
     }
@@ -96,4 +97,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TFrameSink> MakeWebpSink(const std::filesystem::path& File) { return std::make_unique<TWebpSink>(File); }
+std::unique_ptr<TFrameSink> MakeWebpSink(const std::filesystem::path& File, TLooping Looping)
+{
+    return std::make_unique<TWebpSink>(File, Looping);
+}

@@ -257,6 +257,11 @@ void TForm::Close() { window_->close(); }
 
 void TForm::InsertComponent(TObject* Component) { components_.emplace_back(Component); }
 
+void TForm::RemoveComponent(TObject* Component)
+{
+    std::erase_if(components_, [Component](const std::unique_ptr<TObject>& Owned) { return Owned.get() == Component; });
+}
+
 QWidget* TForm::Window() const { return client_; }
 
 QWidget* TForm::TopLevel() const { return window_.get(); }

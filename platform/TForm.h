@@ -64,6 +64,8 @@ public:
     void Close();
 
     void InsertComponent(TObject* Component);
+    // Destroys a component the form owns, such as a control that goes.
+    void RemoveComponent(TObject* Component);
     // The client area, where the controls are placed.
     QWidget* Window() const;
     // The top-level window: the client area, or its frame where the form

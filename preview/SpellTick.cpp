@@ -1,7 +1,5 @@
 #include "SpellTick.h"
 
-#include "SpellEffects.h"
-
 namespace {
 
 constexpr int FloorLeft = 16, FloorTop = 16, FloorPitch = 40, FloorColumns = 6, FloorRows = 5;
@@ -44,19 +42,11 @@ void RedrawFloorOver(TCanvas& Canvas, const TRect& Area, const TBitmap& Tile, TC
     DrawFloor(Canvas, Tile);
 }
 
-void ApplySpell(TBitmap& Sprite, const PixelArray& Rows, const std::string& Spell)
-{
-    if (Sprite.Height() == 0 || Rows.size() != std::size_t(Sprite.Height()))
-        return;
-    const TSpellEffect effect = SpellEffectOf(Spell);
-    ApplyPixelEffects(Sprite, Rows, effect);
-    ApplyWholeImageEffect(Sprite, Rows, effect);
-}
-
-void ComposeAndDrawFrame(TBitmap& FrameBuffer, const TBitmap& Tile, const TBitmap& Sprite, TCanvas& Target)
+void ComposeAndDrawFrame(TBitmap& FrameBuffer, const TBitmap& Tile, const TBitmap* Shown, TCanvas& Target)
 {
     FrameBuffer.Canvas()->Draw(0, 0, &Tile);
-    FrameBuffer.Canvas()->Draw(0, 0, &Sprite);
+    if (Shown)
+        FrameBuffer.Canvas()->Draw(0, 0, Shown);
     MotionBlurImage(FrameBuffer);
     Target.Draw(FrameLeft, FrameTop, &FrameBuffer);
 }

@@ -33,12 +33,9 @@ TRect FloorArea(const TBitmap& Tile);
 // on Tile draws it. The next frame is drawn over that again.
 void RedrawFloorOver(TCanvas& Canvas, const TRect& Area, const TBitmap& Tile, TColor FormColour);
 
-// The selected spell's per-pixel and whole-image effects on Sprite, through
-// Rows; nothing unless Rows is a current table of Sprite.
-void ApplySpell(TBitmap& Sprite, const PixelArray& Rows, const std::string& Spell);
-
-// Composes the frame in FrameBuffer (the tile at (0, 0), opaque; the sprite
-// over it with its white left out; the motion blur) and draws it onto Target
-// at (FrameLeft, FrameTop) with its white left out. Where neither the tile
-// nor the sprite reaches, the buffer keeps its last frame.
-void ComposeAndDrawFrame(TBitmap& FrameBuffer, const TBitmap& Tile, const TBitmap& Sprite, TCanvas& Target);
+// Composes the frame in FrameBuffer (the tile at (0, 0), opaque; Shown, what
+// the spell shows of the sprite, over it with its white left out, unless a
+// blink hides it; the motion blur) and draws it onto Target at (FrameLeft,
+// FrameTop) with its white left out. Where neither the tile nor the sprite
+// reaches, the buffer keeps its last frame.
+void ComposeAndDrawFrame(TBitmap& FrameBuffer, const TBitmap& Tile, const TBitmap* Shown, TCanvas& Target);

@@ -2,9 +2,11 @@
 
 #include "SpellLabels.h"
 #include "SpellTick.h"
+#include "SpellsFile.h"
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 
 TForm1* Form1 = nullptr;
 std::unique_ptr<TBitmap> FrameBuffer;
@@ -16,6 +18,9 @@ std::string CurrentSpell;
 std::string SpriteFile = "player.bmp";
 std::string TileFile = "tile.bmp";
 std::unique_ptr<TBitmap> NewSprite;
+std::string SpellsFile;
+TSpellbook Spellbook;
+TSpellRun SpellRun;
 
 namespace {
 
@@ -60,16 +65,20 @@ void SelectSpell(TForm1& Form, std::string_view Name)
 
 void HighlightSelectedSpell(TForm1& Form)
 {
+    const TColor plain = Form.Label2->Font()->Color();
     for (const TSpell& spell : SpellList)
-        SpellLabelOf(Form, spell)->Font()->SetColor(CurrentSpell == spell.Name ? clRed : Form.Label2->Font()->Color());
+        SpellLabelOf(Form, spell)->Font()->SetColor(CurrentSpell == spell.Name ? clRed : plain);
+    for (std::size_t i = 0; i < Form.SpellFileLabels.size(); ++i)
+        Form.SpellFileLabels[i]->Font()->SetColor(
+            CurrentSpell == Spellbook.Spells()[SpellList.size() + i].Name ? clRed : plain);
 }
 
-// The spell a key picks: the one above or below the selected one (from none,
-// Down the first and Up the last), the first or the last, or the one at a
-// digit's place in the list; -1 for any other key.
+// The spell a key picks, by its place in the whole list: the one above or
+// below the selected one (from none, Down the first and Up the last), the
+// first or the last, or the one at a digit's place; -1 for any other key.
 int SpellForKey(unsigned short Key, int Selected)
 {
-    const int last = int(SpellList.size()) - 1;
+    const int last = int(Spellbook.Spells().size()) - 1;
     switch (Key) {
     case VK_UP:
         return Selected < 0 ? last : std::max(Selected - 1, 0);
@@ -82,9 +91,56 @@ int SpellForKey(unsigned short Key, int Selected)
     default:
         break;
     }
-    if (Key >= '1' && Key <= '0' + SpellList.size())
+    if (Key >= '1' && Key <= '9' && Key - '1' <= last)
         return Key - '1';
     return -1;
+}
+
+// The spells file in use: the one the command line names, or "spells.toml"
+// beside the sprite.
+std::string SpellsFileInUse() { return SpellsFile.empty() ? DefaultSpellsFileFor(SpriteFile) : SpellsFile; }
+
+// The spells file's spells: none where the file beside the sprite is not
+// there; throws ESpellsFileError or ECannotOpenFile otherwise.
+std::vector<TSpellDefinition> SpellsOfTheFile()
+{
+    if (SpellsFile.empty() && !std::filesystem::exists(SpellsFileInUse()))
+        return {};
+    return ReadSpellsFile(SpellsFileInUse());
+}
+
+// Lists the spells file's spells below the five, 24 pixels apart as they
+// are; the window grows by as much and the note moves down. A selected
+// spell that is still there starts over from the sprite, so that a change
+// shows at once; one that is gone leaves no spell selected.
+void ListSpells(TForm1& Form, std::vector<TSpellDefinition> FromFile)
+{
+    const std::size_t before = Form.SpellFileLabels.size();
+    Spellbook = TSpellbook(std::move(FromFile));
+    for (TLabel* label : Form.SpellFileLabels)
+        Form.RemoveComponent(label);
+    Form.SpellFileLabels.clear();
+    const std::vector<TSpellDefinition>& spells = Spellbook.Spells();
+    for (std::size_t i = SpellList.size(); i < spells.size(); ++i)
+        Form.SpellFileLabels.push_back(MakeSpellLabel(&Form, SpellLabelTop(int(i)), spells[i].Caption,
+            &TForm1::SpellFileLabelClick));
+    const int added = int(Form.SpellFileLabels.size());
+    if (std::size_t(added) != before) {
+        Form.SetClientSize(343, 263 + SpellLabelPitch * added);
+        Form.Label8->SetBounds(8, 216 + SpellLabelPitch * added, 321, 41);
+        if (Loaded(Tile))
+            DrawFloor(*Form.Canvas(), *Tile); // the surface was cleared
+    }
+    HighlightSelectedSpell(Form);
+    if (CurrentSpell.empty())
+        return;
+    if (Spellbook.Find(CurrentSpell)) {
+        SelectSpell(Form, CurrentSpell);
+    } else {
+        CurrentSpell.clear();
+        SpellRun.Stop();
+        HighlightSelectedSpell(Form);
+    }
 }
 
 void ReloadSpriteAfterSelection(TForm1& Form)
@@ -107,6 +163,7 @@ void ReloadSpriteAfterSelection(TForm1& Form)
             Form.FileWatcher1->Retry();
         }
     }
+    SpellRun.Start(Spellbook.Find(CurrentSpell), *Sprite);
     RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite), *Tile, Form.Color());
     SpellChanged = false;
     Form.Timer1->SetEnabled(true);
@@ -117,6 +174,7 @@ void ReloadSpriteAfterSelection(TForm1& Form)
 void TForm1::FormCreate(TObject*)
 {
     SpellChanged = false;
+    SpellRun.Stop();
     Sprite = std::make_unique<TBitmap>();
     Sprite->SetTransparentColor(clWhite);
     Sprite->SetTransparent(true);
@@ -127,7 +185,14 @@ void TForm1::FormCreate(TObject*)
     FrameBuffer->SetTransparent(true);
     FileWatcher1->SetFileName(SpriteFile);
     FileWatcher2->SetFileName(TileFile);
-    LoadMissingImages(*this);
+    FileWatcher3->SetFileName(SpellsFileInUse());
+    try {
+        LoadMissingImages(*this);
+    } catch (...) {
+        FileWatcher3->Retry(); // the spells are listed all the same
+        throw;
+    }
+    ListSpells(*this, SpellsOfTheFile());
 }
 
 // One animation tick, in five phases. Until every image has loaded, the
@@ -138,8 +203,8 @@ void TForm1::Button1Click(TObject*)
     ReloadSpriteAfterSelection(*this);
     if (!StartUpComplete())
         return;
-    ApplySpell(*Sprite, SpriteRows, CurrentSpell);
-    ComposeAndDrawFrame(*FrameBuffer, *Tile, *Sprite, *Canvas());
+    const TBitmap* shown = SpellRun.Tick(*Sprite, SpriteRows);
+    ComposeAndDrawFrame(*FrameBuffer, *Tile, shown, *Canvas());
 }
 
 // The floor: 6 columns of 5 tiles, column by column, 40 pixels apart.
@@ -179,11 +244,15 @@ void TForm1::FormKeyDown(TObject*, unsigned short& Key, TShiftState Shift)
 {
     if (Shift & (ssCtrl | ssAlt))
         return;
-    const int spell = SpellForKey(Key, SpellIndexOf(CurrentSpell));
+    const int spell = SpellForKey(Key, Spellbook.IndexOf(CurrentSpell));
     if (spell < 0)
         return;
-    const TSpellLabelSlot& slot = SpellLabelSlotOf(SpellList[std::size_t(spell)]);
-    (this->*slot.Click)(this->*slot.Label);
+    if (std::size_t(spell) < SpellList.size()) {
+        const TSpellLabelSlot& slot = SpellLabelSlotOf(SpellList[std::size_t(spell)]);
+        (this->*slot.Click)(this->*slot.Label);
+    } else {
+        SpellFileLabelClick(SpellFileLabels[std::size_t(spell) - SpellList.size()]);
+    }
     Key = 0;
 }
 
@@ -205,4 +274,15 @@ void TForm1::FileWatcher2Change(TObject*)
         Tile->LoadFromFile(TileFile);
         RedrawFloorOver(*Canvas(), oldFloor, *Tile, Color());
     }
+}
+
+// Throws while the file is not yet whole or holds a mistake; the watcher
+// tries again, and the last good spells stay meanwhile.
+void TForm1::FileWatcher3Change(TObject*) { ListSpells(*this, SpellsOfTheFile()); }
+
+void TForm1::SpellFileLabelClick(TObject* Sender)
+{
+    for (std::size_t i = 0; i < SpellFileLabels.size(); ++i)
+        if (SpellFileLabels[i] == Sender)
+            SelectSpell(*this, Spellbook.Spells()[SpellList.size() + i].Name);
 }

@@ -6,8 +6,10 @@
 // (Timer2Timer); a click on a spell name, or a key that picks one, stores
 // its name for the next tick.
 // FileWatcher1 and FileWatcher2 watch the sprite's and the tile's files, so
-// that a save shows at once.
+// that a save shows at once; FileWatcher3 watches the spells file, whose
+// spells the window lists below the five.
 #include "GraphicFX.h"
+#include "SpellRun.h"
 #include "TBitmap.h"
 #include "TFileWatcher.h"
 #include "TForm.h"
@@ -16,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TForm1 : public TForm {
 public:
@@ -30,6 +33,9 @@ public:
     TLabel* Label8;
     TFileWatcher* FileWatcher1;
     TFileWatcher* FileWatcher2;
+    TFileWatcher* FileWatcher3;
+    // The spells file's spell names, below Healing in the file's order.
+    std::vector<TLabel*> SpellFileLabels;
 
     void FormCreate(TObject* Sender);
     void Button1Click(TObject* Sender);
@@ -43,7 +49,11 @@ public:
     void FileWatcher1Change(TObject* Sender);
     // The tile's file was saved: the tile is loaded again and the floor redrawn.
     void FileWatcher2Change(TObject* Sender);
-    // Up and Down, Home and End, and 1 to 5 select spells as clicks do.
+    // The spells file was saved, or appeared: its spells are listed anew.
+    void FileWatcher3Change(TObject* Sender);
+    // A click on a spells file's spell name.
+    void SpellFileLabelClick(TObject* Sender);
+    // Up and Down, Home and End, and 1 to 9 select spells as clicks do.
     void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
 
     // Builds the window, its controls and timers as the form definition gives them.
@@ -69,3 +79,10 @@ extern std::string SpriteFile;
 extern std::string TileFile;
 // The sprite as read after its file was saved, for the next tick's reload.
 extern std::unique_ptr<TBitmap> NewSprite;
+// The spells file the command line names; empty for "spells.toml" beside
+// the sprite, where there may be none.
+extern std::string SpellsFile;
+// The spells the window lists: the five, then the spells file's.
+extern TSpellbook Spellbook;
+// The selected spell's run on the sprite: its tick count and what it shows.
+extern TSpellRun SpellRun;

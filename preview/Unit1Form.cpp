@@ -13,15 +13,6 @@ TLabel* MakeLabel(TForm1* Form, int Left, int Top, int Width, int Height, const 
     return label;
 }
 
-// A clickable spell name; it sizes itself to its caption.
-TLabel* MakeSpellLabel(TForm1* Form, int Top, std::string_view Caption, void (TForm1::*Handler)(TObject*))
-{
-    TLabel* label = MakeLabel(Form, 264, Top, 0, 13, std::string(Caption).c_str());
-    label->SetCursor(TCursor::crHandPoint);
-    label->OnClick = [Form, Handler](TObject* Sender) { (Form->*Handler)(Sender); };
-    return label;
-}
-
 TTimer* MakeTimer(TForm1* Form, unsigned Interval, void (TForm1::*Handler)(TObject*))
 {
     auto* timer = new TTimer(Form);
@@ -39,6 +30,14 @@ TFileWatcher* MakeFileWatcher(TForm1* Form, void (TForm1::*Handler)(TObject*))
 }
 
 } // namespace
+
+TLabel* MakeSpellLabel(TForm1* Form, int Top, std::string_view Caption, void (TForm1::*Handler)(TObject*))
+{
+    TLabel* label = MakeLabel(Form, 264, Top, 0, 13, std::string(Caption).c_str());
+    label->SetCursor(TCursor::crHandPoint);
+    label->OnClick = [Form, Handler](TObject* Sender) { (Form->*Handler)(Sender); };
+    return label;
+}
 
 TForm1::TForm1()
 {
@@ -62,7 +61,7 @@ TForm1::TForm1()
     // The spell names, one under the other in the order of the spell table.
     for (std::size_t i = 0; i < SpellList.size(); ++i) {
         const TSpellLabelSlot& slot = SpellLabelSlotOf(SpellList[i]);
-        this->*slot.Label = MakeSpellLabel(this, 40 + 24 * int(i), SpellList[i].Caption, slot.Click);
+        this->*slot.Label = MakeSpellLabel(this, SpellLabelTop(int(i)), SpellList[i].Caption, slot.Click);
     }
     Label8 = new TLabel(this);
     Label8->SetAutoSize(false);
@@ -73,4 +72,5 @@ TForm1::TForm1()
     // They learn their file names when the form is created.
     FileWatcher1 = MakeFileWatcher(this, &TForm1::FileWatcher1Change);
     FileWatcher2 = MakeFileWatcher(this, &TForm1::FileWatcher2Change);
+    FileWatcher3 = MakeFileWatcher(this, &TForm1::FileWatcher3Change);
 }

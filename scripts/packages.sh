@@ -1,15 +1,15 @@
 # Debian packages the project needs, and a helper that installs the missing
 # ones. Sourced by the other scripts.
 
-BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libhwy-dev libgif-dev libwebp-dev qt6-base-dev qt6-qpa-plugins
+BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libhwy-dev libtomlplusplus-dev libgif-dev libwebp-dev qt6-base-dev qt6-qpa-plugins
     qt6-wayland libxkbcommon-x11-0 fonts-wine fonts-dejavu-core)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xclip libx11-dev libxtst-dev xauth desktop-file-utils appstream dpkg-dev
     weston wl-clipboard openbox)
-FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev libpng-dev)
+FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev libpng-dev libtomlplusplus-dev)
 # The core's cross build for 64-bit ARM: Debian's cross compiler, the arm64
 # libraries side by side with the machine's own, and qemu to run the tests.
 ARM64_PACKAGES=(cmake make g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64 libhwy-dev:arm64
-    libgtest-dev:arm64)
+    libgtest-dev:arm64 libtomlplusplus-dev:arm64)
 BENCH_PACKAGES=(libbenchmark-dev libopencv-dev python3)
 
 sudo_if_needed() {

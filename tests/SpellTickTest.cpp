@@ -5,6 +5,7 @@
 #include "Random.h"
 #include "ReferenceModel.h"
 #include "SpellEffects.h"
+#include "SpellRun.h"
 #include "SpellTick.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +62,14 @@ TEST_P(SpellTick, SpriteAndFrameFollowTheModelTickAfterTick)
     DrawFloor(*client.Canvas(), tile);
     PixelArray rows;
     FillPixelArray(rows, sprite);
+    const TSpellbook spellbook;
+    TSpellRun run;
+    run.Start(spellbook.Find(spell.Name), sprite);
 
     TPcg32 modelRandom;
     TRefImage model = Sprite(), modelFrame = Sprite();
     for (int tick = 1; tick <= 6; ++tick) {
-        ApplySpell(sprite, rows, std::string(spell.Name));
-        ComposeAndDrawFrame(frame, tile, sprite, *client.Canvas());
+        ComposeAndDrawFrame(frame, tile, run.Tick(sprite, rows), *client.Canvas());
         model = RefSpellTick(model, std::string(spell.Name), [&](int N) { return int(modelRandom.RandomInt(std::uint32_t(N))); });
         modelFrame = RefComposeFrame(modelFrame, tileImage, model);
         ASSERT_EQ(RefFromBitmap(sprite), model) << spell.Name << ", tick " << tick;
@@ -85,8 +88,19 @@ TEST(SpellTable, NamesLabelsAndEffectsAreAsTheWindowListsThem)
     EXPECT_EQ(captions, (std::vector<std::string> { "Shield", "Holy Fire", "Stone", "Strength", "Healing" }));
     EXPECT_EQ(SpellIndexOf("HolyFire"), 1);
     EXPECT_EQ(SpellIndexOf("Holy Fire"), -1) << "the selection holds names, not captions";
-    EXPECT_EQ(SpellEffectOf("Healing").CycleColours && SpellEffectOf("Healing").Fire, true);
-    EXPECT_EQ(SpellEffectOf("healing").CycleColours, false) << "names compare exactly";
+    // The five are data like a spells file's, in the same order.
+    const TSpellbook spellbook;
+    ASSERT_EQ(spellbook.Spells().size(), SpellList.size());
+    for (std::size_t i = 0; i < SpellList.size(); ++i) {
+        EXPECT_EQ(spellbook.Spells()[i].Name, SpellList[i].Name);
+        EXPECT_EQ(spellbook.Spells()[i].Caption, SpellList[i].Caption);
+    }
+    std::vector<TEffect> healing;
+    for (const TSpellStep& step : spellbook.Find("Healing")->Steps)
+        healing.push_back(step.Effect);
+    EXPECT_EQ(healing, (std::vector<TEffect> { TEffect::Cycle, TEffect::Stir }));
+    EXPECT_EQ(spellbook.Find("healing"), nullptr) << "names compare exactly";
+    EXPECT_EQ(spellbook.FindTyped("holy FIRE"), spellbook.Find("HolyFire")) << "typed names in any case";
 }
 
 } // namespace

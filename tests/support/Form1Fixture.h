@@ -29,6 +29,9 @@ protected:
         FrameBuffer.reset();
         NewSprite.reset();
         SpriteRows.clear();
+        SpellsFile.clear();
+        Spellbook = TSpellbook();
+        SpellRun.Stop();
     }
 
     void TearDown() override

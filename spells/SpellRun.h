@@ -1,0 +1,56 @@
+#pragma once
+// Runs a spell tick by tick on a sprite: its build-up steps change the
+// sprite in place (cycle and stir in one pass over the pixels, pixel by
+// pixel in their order; invert and grey as whole-image filters), and its
+// look steps change a copy, which is what the frame shows. The spell's
+// random draws (stir) come from the program's one random source.
+//
+// After the first tick of a spell on a sprite of one size, a tick
+// allocates nothing.
+#include "GraphicFX.h"
+#include "Spellbook.h"
+#include "TBitmap.h"
+
+class TSpellRun {
+public:
+    TSpellRun();
+
+    // A selection: the next tick is tick 0 of Spell (none: nothing
+    // changes), and Loaded is the sprite as just loaded, from which a
+    // repeating spell starts over.
+    void Start(const TSpellDefinition* Spell, const TBitmap& Loaded);
+    // Forgets the spell: the sprite stays as it is.
+    void Stop();
+
+    // One tick on Sprite through Rows, a current table of it. Returns what
+    // the frame shows of the sprite at this tick: Sprite itself, the look
+    // steps' copy, or null when a blink hides it.
+    const TBitmap* Tick(TBitmap& Sprite, PixelArray& Rows);
+
+    // The tick that the next Tick runs, counted from 0 at the selection.
+    int NextTick() const { return t_; }
+    bool HasSpell() const { return hasSpell_; }
+    const TSpellDefinition& Spell() const { return spell_; }
+
+private:
+    void RunBuildUpSteps(TBitmap& Sprite, const PixelArray& Rows);
+    bool RunLookSteps(const TBitmap& Sprite); // false: a blink hides the sprite
+
+    TSpellDefinition spell_;
+    bool hasSpell_ = false;
+    int t_ = 0;
+    bool ended_ = false; // a spell without repeat past its last tick
+    const TBitmap* lastShown_ = nullptr;
+    bool lastHidden_ = false;
+    TBitmap loaded_, look_, scratch_;
+};
+
+// The look steps, on a picture whose white pixels are its background.
+// Each leaves white pixels alone (but outline) and never makes a pixel
+// pure white (but dissolve, which makes background): such a pixel becomes
+// red 254, green 255, blue 255 instead.
+void TintImage(TBitmap& Image, TRgb Colour, int Weight, TBlend Blend);
+void RampImage(TBitmap& Image, const std::vector<TRgb>& Colours);
+// Scratch keeps a copy of the pixels as they were before the step.
+void OutlineImage(TBitmap& Image, TBitmap& Scratch, TRgb Colour, int Connect);
+void DissolveImage(TBitmap& Image, int Weight, std::uint32_t Seed, const std::optional<TRgb>& Edge, int EdgeWeight);
