@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -299,9 +300,13 @@ std::vector<TSpellDefinition> ParseSpells(std::string_view Text, const std::stri
     try {
         root = toml::parse(Text, File);
     } catch (const toml::parse_error& error) {
+        // In the form of every message here: lower case, no full stop.
         std::string what(error.description());
         if (!what.empty() && what.back() == '.')
             what.pop_back();
+        if (what.size() > 1 && std::isupper(static_cast<unsigned char>(what[0]))
+            && std::islower(static_cast<unsigned char>(what[1])))
+            what[0] = char(std::tolower(static_cast<unsigned char>(what[0])));
         throw ESpellsFileError(File, int(error.source().begin.line), int(error.source().begin.column), what);
     }
     try {
