@@ -24,8 +24,13 @@ void ReadCommandLine(int Argc, char** Argv)
         "SPRITE and TILE are BMP or PNG files; without them the preview reads\n"
         "\"player.bmp\" and \"tile.bmp\" from the current folder. Pure white, and in a\n"
         "PNG every pixel with alpha below 128, is the sprite's background. Saving\n"
-        "either file again shows at once.",
+        "either file again shows at once. A spells file's spells (--spells, or\n"
+        "spells.toml beside the sprite) are listed below the five.",
         2);
+    const QCommandLineOption spells("spells", "A spells file (TOML) whose spells are listed below the five "
+                                              "(default: spells.toml beside the sprite, if there is one).",
+        "FILE");
+    commandLine.AddOptions({ spells });
     commandLine.AddPositional("SPRITE", "The sprite (default player.bmp).", "[SPRITE");
     commandLine.AddPositional("TILE", "The floor tile (default tile.bmp).", "[TILE]]");
     for (const char* name : { "platform", "platformpluginpath", "platformtheme", "plugin", "display", "name",
@@ -38,6 +43,8 @@ void ReadCommandLine(int Argc, char** Argv)
     if (!commandLine.Parse(ArgumentsOf(Argc, Argv), error))
         ExitWithError("Project1", error);
     AnswerHelpOrVersion(commandLine);
+    if (commandLine.Parser().isSet(spells))
+        SpellsFile = BytesOf(commandLine.Parser().value(spells));
     const QStringList files = commandLine.Parser().positionalArguments();
     if (files.size() > 0)
         SpriteFile = BytesOf(files[0]);
