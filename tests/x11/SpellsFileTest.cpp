@@ -142,10 +142,8 @@ TEST_F(SpellsFile, KeysSixToNineSelectTheFilesSpells)
     for (int i = 0; i < 4; ++i) {
         X->PressKey(keys[i]);
         EXPECT_TRUE(WaitFor([&] { return IsRed(at, FileSpell(i)); }, 2s)) << "key " << 6 + i;
-        for (int other = 0; other < 4; ++other) {
-            if (other != i)
-                EXPECT_FALSE(IsRed(at, FileSpell(other))) << "key " << 6 + i << ", spell " << 6 + other;
-        }
+        for (int other = 0; other < 4; ++other)
+            EXPECT_EQ(IsRed(at, FileSpell(other)), other == i) << "key " << 6 + i << ", spell " << 6 + other;
     }
 }
 
