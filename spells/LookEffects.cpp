@@ -3,11 +3,20 @@
 #include "SpellRun.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
 
-bool IsWhite(const std::uint8_t* P) { return P[0] == 255 && P[1] == 255 && P[2] == 255; }
+// Whether the pixel is white, in one compare of its bytes read as one word;
+// the byte after the pixel is read too, which every bitmap's row or slack
+// holds.
+bool IsWhiteWord(const std::uint8_t* P)
+{
+    std::uint32_t word;
+    std::memcpy(&word, P, 4);
+    return (word & 0xFFFFFFu) == 0xFFFFFFu;
+}
 
 // Writes a colour that a look step gives a pixel; pure white would be
 // background, so it shows as red 254 instead.
@@ -23,10 +32,11 @@ void Put(std::uint8_t* P, int R, int G, int B)
 template <class TEach>
 void EachNonWhitePixel(TBitmap& Image, TEach&& Each)
 {
-    for (int y = 0; y < Image.Height(); ++y) {
+    const int width = Image.Width(), height = Image.Height();
+    for (int y = 0; y < height; ++y) {
         std::uint8_t* row = Image.ScanLine(y);
-        for (int x = 0; x < Image.Width(); ++x)
-            if (!IsWhite(row + 3 * x))
+        for (int x = 0; x < width; ++x)
+            if (!IsWhiteWord(row + 3 * x))
                 Each(row + 3 * x, x, y);
     }
 }
@@ -43,52 +53,91 @@ std::uint32_t Mix(std::uint32_t N)
 
 } // namespace
 
+// Each channel's new value for each old one, worked out once a step: the
+// pixels then take three table look-ups.
+struct TChannelTables {
+    std::array<std::uint8_t, 256> R, G, B;
+};
+
+template <class TChannel>
+TChannelTables TablesOf(TRgb Colour, TChannel&& Channel)
+{
+    TChannelTables tables;
+    for (int c = 0; c < 256; ++c) {
+        tables.R[std::size_t(c)] = std::uint8_t(Channel(c, Colour.R));
+        tables.G[std::size_t(c)] = std::uint8_t(Channel(c, Colour.G));
+        tables.B[std::size_t(c)] = std::uint8_t(Channel(c, Colour.B));
+    }
+    return tables;
+}
+
 void TintImage(TBitmap& Image, TRgb Colour, int Weight, TBlend Blend)
 {
     const int w = Weight;
-    auto channel = [&](int C, int Into) {
-        switch (Blend) {
-        case TBlend::Mix:
-            return C + (((Into - C) * w + 128) >> 8); // >> rounds down, also below 0
-        case TBlend::Add:
-            return std::min(255, C + ((Into * w + 128) >> 8));
-        case TBlend::Multiply:
-            return (C * (65280 - w * (255 - Into)) + 32640) / 65280;
-        }
-        return C;
-    };
+    TChannelTables tables;
+    switch (Blend) {
+    case TBlend::Mix:
+        tables = TablesOf(Colour, [w](int C, int Into) { return C + (((Into - C) * w + 128) >> 8); }); // >> rounds down
+        break;
+    case TBlend::Add:
+        tables = TablesOf(Colour, [w](int C, int Into) { return std::min(255, C + ((Into * w + 128) >> 8)); });
+        break;
+    case TBlend::Multiply:
+        tables = TablesOf(Colour, [w](int C, int Into) { return (C * (65280 - w * (255 - Into)) + 32640) / 65280; });
+        break;
+    }
     EachNonWhitePixel(Image, [&](std::uint8_t* P, int, int) {
-        Put(P, channel(P[2], Colour.R), channel(P[1], Colour.G), channel(P[0], Colour.B));
+        Put(P, tables.R[P[2]], tables.G[P[1]], tables.B[P[0]]);
     });
 }
 
 void RampImage(TBitmap& Image, const std::vector<TRgb>& Colours)
 {
-    const int n = int(Colours.size());
+    // The bytes of each lightness's colour, worked out once a step.
+    std::array<std::array<std::uint8_t, 3>, 256> ofLightness;
+    for (std::size_t light = 0; light < 256; ++light) {
+        const TRgb c = Colours[light * Colours.size() >> 8];
+        Put(ofLightness[light].data(), c.R, c.G, c.B);
+    }
     EachNonWhitePixel(Image, [&](std::uint8_t* P, int, int) {
-        const int light = (77 * P[2] + 150 * P[1] + 29 * P[0] + 128) >> 8;
-        const TRgb c = Colours[std::size_t(light * n >> 8)];
-        Put(P, c.R, c.G, c.B);
+        std::memcpy(P, ofLightness[std::size_t((77 * P[2] + 150 * P[1] + 29 * P[0] + 128) >> 8)].data(), 3);
     });
 }
 
-void OutlineImage(TBitmap& Image, TBitmap& Scratch, TRgb Colour, int Connect)
+void OutlineImage(TBitmap& Image, std::vector<std::uint8_t>& Scratch, TRgb Colour, int Connect)
 {
-    Scratch.Assign(Image); // the neighbours as they were before the step
+    // Three rows of "not white" flags, and a fourth of none for the rows
+    // above and below the sprite, each with a false flag on either side, so
+    // that the neighbours are read as they were before the step: a row's
+    // flags are taken before that row or the one above it changes.
     const int width = Image.Width(), height = Image.Height();
-    auto nonWhite = [&](int X, int Y) {
-        return X >= 0 && Y >= 0 && X < width && Y < height && !IsWhite(Scratch.ScanLine(Y) + 3 * X);
+    const std::size_t span = std::size_t(width) + 2;
+    Scratch.assign(4 * span, 0);
+    auto flagsOf = [&](int Y) { return Scratch.data() + std::size_t(Y % 3) * span + 1; };
+    const std::uint8_t* none = Scratch.data() + 3 * span + 1;
+    auto takeFlags = [&](int Y) {
+        std::uint8_t* flags = flagsOf(Y);
+        const std::uint8_t* row = Image.ScanLine(Y);
+        for (int x = 0; x < width; ++x)
+            flags[x] = !IsWhiteWord(row + 3 * x);
     };
+    std::uint8_t colour[3];
+    Put(colour, Colour.R, Colour.G, Colour.B);
+    if (height > 0)
+        takeFlags(0);
     for (int y = 0; y < height; ++y) {
+        if (y + 1 < height)
+            takeFlags(y + 1);
+        const std::uint8_t* here = flagsOf(y);
+        const std::uint8_t* above = y > 0 ? flagsOf(y - 1) : none;
+        const std::uint8_t* below = y + 1 < height ? flagsOf(y + 1) : none;
         std::uint8_t* row = Image.ScanLine(y);
         for (int x = 0; x < width; ++x) {
-            if (!IsWhite(Scratch.ScanLine(y) + 3 * x))
-                continue;
-            bool edge = nonWhite(x - 1, y) || nonWhite(x + 1, y) || nonWhite(x, y - 1) || nonWhite(x, y + 1);
-            if (!edge && Connect == 8)
-                edge = nonWhite(x - 1, y - 1) || nonWhite(x + 1, y - 1) || nonWhite(x - 1, y + 1) || nonWhite(x + 1, y + 1);
-            if (edge)
-                Put(row + 3 * x, Colour.R, Colour.G, Colour.B);
+            int near = here[x - 1] | here[x + 1] | above[x] | below[x];
+            if (Connect == 8)
+                near |= above[x - 1] | above[x + 1] | below[x - 1] | below[x + 1];
+            if (near && !here[x])
+                std::memcpy(row + 3 * x, colour, 3);
         }
     }
 }

@@ -191,7 +191,7 @@ bool TSpellRun::RunLookSteps(const TBitmap& Sprite)
             RampImage(look_, step.Colours);
             break;
         case TEffect::Outline:
-            OutlineImage(look_, scratch_, step.Colour, step.Connect);
+            OutlineImage(look_, outlineRows_, step.Colour, step.Connect);
             break;
         case TEffect::Dissolve:
             DissolveImage(look_, step.Amount.WeightAt(t_), step.Seed, step.Edge, step.EdgeWeight);

@@ -11,6 +11,8 @@
 #include "Spellbook.h"
 #include "TBitmap.h"
 
+#include <vector>
+
 class TSpellRun {
 public:
     TSpellRun();
@@ -42,7 +44,8 @@ private:
     bool ended_ = false; // a spell without repeat past its last tick
     const TBitmap* lastShown_ = nullptr;
     bool lastHidden_ = false;
-    TBitmap loaded_, look_, scratch_;
+    TBitmap loaded_, look_;
+    std::vector<std::uint8_t> outlineRows_;
 };
 
 // The look steps, on a picture whose white pixels are its background.
@@ -51,6 +54,6 @@ private:
 // red 254, green 255, blue 255 instead.
 void TintImage(TBitmap& Image, TRgb Colour, int Weight, TBlend Blend);
 void RampImage(TBitmap& Image, const std::vector<TRgb>& Colours);
-// Scratch keeps a copy of the pixels as they were before the step.
-void OutlineImage(TBitmap& Image, TBitmap& Scratch, TRgb Colour, int Connect);
+// Scratch keeps which pixels were white before the step, three rows of them.
+void OutlineImage(TBitmap& Image, std::vector<std::uint8_t>& Scratch, TRgb Colour, int Connect);
 void DissolveImage(TBitmap& Image, int Weight, std::uint32_t Seed, const std::optional<TRgb>& Edge, int EdgeWeight);

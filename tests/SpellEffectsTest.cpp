@@ -116,7 +116,7 @@ TEST(Outline, FourAndEightNeighboursOfOnePixel)
 {
     const TRgbPixel x { 10, 20, 30 }, o { 0, 0, 200 };
     const TRgb colour { 0, 0, 200 };
-    TBitmap scratch;
+    std::vector<std::uint8_t> scratch;
     TBitmap four;
     Fill(four, 3, 3, { W, W, W, W, x, W, W, W, W });
     OutlineImage(four, scratch, colour, 4);
@@ -130,7 +130,7 @@ TEST(Outline, FourAndEightNeighboursOfOnePixel)
 TEST(Outline, AtTheBorderAndFromThePixelsBeforeTheStep)
 {
     const TRgbPixel x { 10, 20, 30 }, o { 254, 255, 255 }; // a white outline shows as red 254
-    TBitmap scratch;
+    std::vector<std::uint8_t> scratch;
     // The sprite keeps its size: nothing is drawn outside it.
     TBitmap corner;
     Fill(corner, 2, 2, { x, W, W, W });
