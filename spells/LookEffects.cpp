@@ -104,22 +104,28 @@ void RampImage(TBitmap& Image, const std::vector<TRgb>& Colours)
     });
 }
 
-void OutlineImage(TBitmap& Image, std::vector<std::uint8_t>& Scratch, TRgb Colour, int Connect)
+void OutlineImage(TBitmap& Image, std::vector<std::uint64_t>& Scratch, TRgb Colour, int Connect)
 {
-    // Three rows of "not white" flags, and a fourth of none for the rows
-    // above and below the sprite, each with a false flag on either side, so
-    // that the neighbours are read as they were before the step: a row's
-    // flags are taken before that row or the one above it changes.
+    // "Not white" flags, one bit a pixel, 64 to a word, for three rows in
+    // turn and a fourth of none above and below the sprite, each with an
+    // empty word on either side; a row's flags are taken before that row or
+    // the one above it changes, so that the neighbours are read as they
+    // were before the step. A word's neighbours then come by shifts.
     const int width = Image.Width(), height = Image.Height();
-    const std::size_t span = std::size_t(width) + 2;
+    const std::size_t words = (std::size_t(width) + 63) / 64, span = words + 2;
     Scratch.assign(4 * span, 0);
     auto flagsOf = [&](int Y) { return Scratch.data() + std::size_t(Y % 3) * span + 1; };
-    const std::uint8_t* none = Scratch.data() + 3 * span + 1;
+    const std::uint64_t* none = Scratch.data() + 3 * span + 1;
     auto takeFlags = [&](int Y) {
-        std::uint8_t* flags = flagsOf(Y);
+        std::uint64_t* flags = flagsOf(Y);
+        std::fill(flags, flags + words, 0);
         const std::uint8_t* row = Image.ScanLine(Y);
         for (int x = 0; x < width; ++x)
-            flags[x] = !IsWhiteWord(row + 3 * x);
+            flags[x >> 6] |= std::uint64_t(!IsWhiteWord(row + 3 * x)) << (x & 63);
+    };
+    // The flags of the pixels left and right of each pixel of word I.
+    auto sides = [](const std::uint64_t* F, std::size_t I) {
+        return (F[I] << 1 | F[I - 1] >> 63) | (F[I] >> 1 | F[I + 1] << 63);
     };
     std::uint8_t colour[3];
     Put(colour, Colour.R, Colour.G, Colour.B);
@@ -128,16 +134,20 @@ void OutlineImage(TBitmap& Image, std::vector<std::uint8_t>& Scratch, TRgb Colou
     for (int y = 0; y < height; ++y) {
         if (y + 1 < height)
             takeFlags(y + 1);
-        const std::uint8_t* here = flagsOf(y);
-        const std::uint8_t* above = y > 0 ? flagsOf(y - 1) : none;
-        const std::uint8_t* below = y + 1 < height ? flagsOf(y + 1) : none;
+        const std::uint64_t* here = flagsOf(y);
+        const std::uint64_t* above = y > 0 ? flagsOf(y - 1) : none;
+        const std::uint64_t* below = y + 1 < height ? flagsOf(y + 1) : none;
         std::uint8_t* row = Image.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            int near = here[x - 1] | here[x + 1] | above[x] | below[x];
+        for (std::size_t i = 0; i < words; ++i) {
+            std::uint64_t near = sides(here, i) | above[i] | below[i];
             if (Connect == 8)
-                near |= above[x - 1] | above[x + 1] | below[x - 1] | below[x + 1];
-            if (near && !here[x])
-                std::memcpy(row + 3 * x, colour, 3);
+                near |= sides(above, i) | sides(below, i);
+            // White pixels of the sprite next to one that is not; none past its width.
+            std::uint64_t edge = near & ~here[i];
+            if (i + 1 == words && width % 64 != 0)
+                edge &= (std::uint64_t(1) << (width % 64)) - 1;
+            for (; edge; edge &= edge - 1)
+                std::memcpy(row + 3 * (64 * i + std::size_t(__builtin_ctzll(edge))), colour, 3);
         }
     }
 }

@@ -45,7 +45,7 @@ private:
     const TBitmap* lastShown_ = nullptr;
     bool lastHidden_ = false;
     TBitmap loaded_, look_;
-    std::vector<std::uint8_t> outlineRows_;
+    std::vector<std::uint64_t> outlineRows_;
 };
 
 // The look steps, on a picture whose white pixels are its background.
@@ -55,5 +55,5 @@ private:
 void TintImage(TBitmap& Image, TRgb Colour, int Weight, TBlend Blend);
 void RampImage(TBitmap& Image, const std::vector<TRgb>& Colours);
 // Scratch keeps which pixels were white before the step, three rows of them.
-void OutlineImage(TBitmap& Image, std::vector<std::uint8_t>& Scratch, TRgb Colour, int Connect);
+void OutlineImage(TBitmap& Image, std::vector<std::uint64_t>& Scratch, TRgb Colour, int Connect);
 void DissolveImage(TBitmap& Image, int Weight, std::uint32_t Seed, const std::optional<TRgb>& Edge, int EdgeWeight);

@@ -116,7 +116,7 @@ TEST(Outline, FourAndEightNeighboursOfOnePixel)
 {
     const TRgbPixel x { 10, 20, 30 }, o { 0, 0, 200 };
     const TRgb colour { 0, 0, 200 };
-    std::vector<std::uint8_t> scratch;
+    std::vector<std::uint64_t> scratch;
     TBitmap four;
     Fill(four, 3, 3, { W, W, W, W, x, W, W, W, W });
     OutlineImage(four, scratch, colour, 4);
@@ -130,7 +130,7 @@ TEST(Outline, FourAndEightNeighboursOfOnePixel)
 TEST(Outline, AtTheBorderAndFromThePixelsBeforeTheStep)
 {
     const TRgbPixel x { 10, 20, 30 }, o { 254, 255, 255 }; // a white outline shows as red 254
-    std::vector<std::uint8_t> scratch;
+    std::vector<std::uint64_t> scratch;
     // The sprite keeps its size: nothing is drawn outside it.
     TBitmap corner;
     Fill(corner, 2, 2, { x, W, W, W });
@@ -141,6 +141,42 @@ TEST(Outline, AtTheBorderAndFromThePixelsBeforeTheStep)
     Fill(row, 4, 1, { x, W, W, W });
     OutlineImage(row, scratch, { 255, 255, 255 }, 4);
     EXPECT_EQ(PixelsOf(row), Bgr({ x, o, W, W }));
+}
+
+// Past 64 pixels a row, where the flags of neighbours cross words: against
+// the rule read straight off the pixels.
+TEST(Outline, AcrossWideRowsAsTheRuleSays)
+{
+    const int width = 131, height = 5;
+    std::vector<TRgbPixel> pixels(std::size_t(width * height), W);
+    for (const int x : { 0, 62, 63, 64, 65, 100, 127, 128, 130 })
+        pixels[std::size_t(2 * width + x)] = { 9, 8, 7 };
+    pixels[std::size_t(0 * width + 64)] = { 1, 2, 3 };
+    pixels[std::size_t(4 * width + 127)] = { 1, 2, 3 };
+    for (const int connect : { 4, 8 }) {
+        TBitmap image;
+        Fill(image, width, height, pixels);
+        std::vector<std::uint64_t> scratch;
+        OutlineImage(image, scratch, { 0, 0, 200 }, connect);
+        auto nonWhite = [&](int X, int Y) {
+            return X >= 0 && Y >= 0 && X < width && Y < height
+                && !(pixels[std::size_t(Y * width + X)].R == 255 && pixels[std::size_t(Y * width + X)].G == 255
+                    && pixels[std::size_t(Y * width + X)].B == 255);
+        };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                bool edge = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if ((dx != 0 || dy != 0) && (connect == 8 || dx == 0 || dy == 0))
+                            edge = edge || nonWhite(x + dx, y + dy);
+                const TRgbPixel p = pixels[std::size_t(y * width + x)];
+                const TRgbPixel expected = !nonWhite(x, y) && edge ? TRgbPixel { 0, 0, 200 } : p;
+                ASSERT_EQ(PixelAt(image, x, y), (TBgrPixel { std::uint8_t(expected.B), std::uint8_t(expected.G),
+                                                    std::uint8_t(expected.R) }))
+                    << x << "," << y << ", connect " << connect;
+            }
+    }
 }
 
 // Seed 0 on a sprite 3 wide: v = mix(y * 3 + x) >> 24 is 0, 104, 209 in
