@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -29,67 +28,13 @@ std::vector<TBgrPixel> SpritePixels(int Side)
     return pixels;
 }
 
-// One spell for each look step, with key-framed amounts where they take
-// them, and the five together.
-const char* const Spells = R"(
-[[spell]]
-name = "Tint"
-[[spell.step]]
-effect = "tint"
-colour = "#ff8000"
-amount = [[0, 0.2], [1000, 0.8]]
-[[spell]]
-name = "Ramp"
-[[spell.step]]
-effect = "ramp"
-colours = ["#101018", "#404048", "#808088", "#c0c0c8"]
-[[spell]]
-name = "Outline"
-[[spell.step]]
-effect = "outline"
-colour = "#ffd040"
-connect = 8
-[[spell]]
-name = "Dissolve"
-[[spell.step]]
-effect = "dissolve"
-amount = [[0, 0.1], [1000, 0.6]]
-edge = "#ff7a10"
-[[spell]]
-name = "Blink"
-[[spell.step]]
-effect = "blink"
-period = 10000
-on = 10000
-[[spell]]
-name = "FiveSteps"
-[[spell.step]]
-effect = "tint"
-colour = "#ffffff"
-amount = [[0, 0.2], [1000, 0.8]]
-[[spell.step]]
-effect = "ramp"
-colours = ["#101018", "#404048", "#808088", "#c0c0c8"]
-[[spell.step]]
-effect = "outline"
-colour = "#ffd040"
-[[spell.step]]
-effect = "dissolve"
-amount = 0.3
-edge = "#ff7a10"
-[[spell.step]]
-effect = "blink"
-period = 10000
-on = 10000
-)";
-
 void BM_Tick(benchmark::State& State, const char* Spell, int Side)
 {
     TTempDir folder;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());
     WriteFile("player.bmp", Bmp24(Side, Side, SpritePixels(Side)));
-    WriteFile("spells.toml", std::vector<std::uint8_t>(Spells, Spells + std::strlen(Spells)));
+    std::filesystem::copy_file(KESTRIN_LOOK_SPELLS, "spells.toml");
     WriteFile("tile.bmp", Bmp24(40, 40, std::vector<TBgrPixel>(1600, { 90, 120, 150 })));
     auto form = std::make_unique<TForm1>();
     Form1 = form.get();
@@ -111,8 +56,7 @@ int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TApplication application(argc, argv);
-    // A blink that shows the sprite for all of its period: every measured
-    // tick draws it.
+    // The look steps' spells are those of tests/support/look-spells.toml.
     for (const char* spell :
         { "Shield", "HolyFire", "Stone", "Strength", "Healing", "Tint", "Ramp", "Outline", "Dissolve", "Blink", "FiveSteps" })
         for (int side : { 64, 256, 1024 })

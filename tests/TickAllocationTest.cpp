@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <new>
 
 namespace {
@@ -30,70 +30,11 @@ namespace {
 
 class TickAllocations : public Form1Fixture, public testing::WithParamInterface<const char*> {};
 
-// Every look step, the five-step spell of the benchmark, and a spell that
-// starts over every three ticks.
-const char* const Spells = R"(
-[[spell]]
-name = "Tint"
-[[spell.step]]
-effect = "tint"
-colour = "#ff8000"
-amount = [[0, 0.0], [20, 1.0]]
-[[spell]]
-name = "Ramp"
-[[spell.step]]
-effect = "ramp"
-colours = ["#000000", "#808080", "#ffffff"]
-[[spell]]
-name = "Outline"
-[[spell.step]]
-effect = "outline"
-colour = "#00ff00"
-connect = 8
-[[spell]]
-name = "Dissolve"
-[[spell.step]]
-effect = "dissolve"
-amount = [[0, 0.0], [20, 1.0]]
-edge = "#ff0000"
-[[spell]]
-name = "Blink"
-[[spell.step]]
-effect = "blink"
-period = 3
-[[spell]]
-name = "Five Steps"
-[[spell.step]]
-effect = "tint"
-colour = "#ffffff"
-amount = 0.5
-[[spell.step]]
-effect = "ramp"
-colours = ["#102030", "#405060", "#8090a0"]
-[[spell.step]]
-effect = "outline"
-colour = "#ffff00"
-[[spell.step]]
-effect = "dissolve"
-amount = 0.3
-edge = "#ff4000"
-[[spell.step]]
-effect = "blink"
-period = 4
-[[spell]]
-name = "Repeat"
-ticks = 3
-[[spell.step]]
-effect = "cycle"
-[[spell.step]]
-effect = "stir"
-channel = "blue"
-)";
-
+// The look steps' spells of tests/support/look-spells.toml are there too.
 TEST_P(TickAllocations, NoneAfterTheFirstTick)
 {
     CopySampleImages();
-    WriteFile("spells.toml", std::vector<std::uint8_t>(Spells, Spells + std::strlen(Spells)));
+    std::filesystem::copy_file(KESTRIN_LOOK_SPELLS, "spells.toml");
     Create();
     Form->Timer2Timer(Form.get());
     CurrentSpell = GetParam();
@@ -108,6 +49,6 @@ TEST_P(TickAllocations, NoneAfterTheFirstTick)
 
 INSTANTIATE_TEST_SUITE_P(Spells, TickAllocations,
     testing::Values("", "Shield", "HolyFire", "Stone", "Strength", "Healing", "Tint", "Ramp", "Outline", "Dissolve",
-        "Blink", "Five Steps", "Repeat"));
+        "Blink", "FiveSteps", "HiddenEveryOtherTick", "Repeat"));
 
 } // namespace
