@@ -29,8 +29,6 @@ public:
     // steps' copy, or null when a blink hides it.
     const TBitmap* Tick(TBitmap& Sprite, PixelArray& Rows);
 
-    // The tick that the next Tick runs, counted from 0 at the selection.
-    int NextTick() const { return t_; }
     bool HasSpell() const { return hasSpell_; }
     const TSpellDefinition& Spell() const { return spell_; }
 
