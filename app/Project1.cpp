@@ -30,7 +30,12 @@ void ReadCommandLine(int Argc, char** Argv)
     const QCommandLineOption spells("spells", "A spells file (TOML) whose spells are listed below the five "
                                               "(default: spells.toml beside the sprite, if there is one).",
         "FILE");
-    commandLine.AddOptions({ spells });
+    const QCommandLineOption zoom("zoom", "Show the window N times as large, 1 to 8 (default 1); Ctrl with + - 0 "
+                                          "or the wheel changes it.",
+        "N");
+    const QCommandLineOption fit("fit", "Lay the window out for the art: the floor's tiles side by side at their own "
+                                        "size, the spell names and the note clear of the floor and the sprite.");
+    commandLine.AddOptions({ spells, zoom, fit });
     commandLine.AddPositional("SPRITE", "The sprite (default player.bmp).", "[SPRITE");
     commandLine.AddPositional("TILE", "The floor tile (default tile.bmp).", "[TILE]]");
     for (const char* name : { "platform", "platformpluginpath", "platformtheme", "plugin", "display", "name",
@@ -43,6 +48,15 @@ void ReadCommandLine(int Argc, char** Argv)
     if (!commandLine.Parse(ArgumentsOf(Argc, Argv), error))
         ExitWithError("Project1", error);
     AnswerHelpOrVersion(commandLine);
+    if (commandLine.Parser().isSet(zoom)) {
+        const QString value = commandLine.Parser().value(zoom);
+        bool number = false;
+        const int parsed = value.toInt(&number);
+        if (!number || parsed < 1 || parsed > 8 || value.trimmed() != value)
+            ExitWithError("Project1", "--zoom takes a whole number from 1 to 8");
+        StartZoom = parsed;
+    }
+    FitLayout = commandLine.Parser().isSet(fit);
     if (commandLine.Parser().isSet(spells))
         SpellsFile = BytesOf(commandLine.Parser().value(spells));
     const QStringList files = commandLine.Parser().positionalArguments();

@@ -50,6 +50,9 @@ const QCommandLineOption Columns("columns", "Frames per row of the sheet (defaul
 const QCommandLineOption Frames("frames", "Write one PNG per tick instead: DIR/frame-0001.png, ...", "DIR");
 const QCommandLineOption Data("data",
     "Beside a .png sheet, write its frames' places as JSON, as game engines read sheets of pixel editors.", "FILE");
+const QCommandLineOption Fit("fit",
+    "Lay the window out for the art, as Project1 --fit does: the floor's tiles side by side at their own size, each "
+    "frame composed on the floor under it.");
 const QCommandLineOption Scale("scale", "Enlarge every output N times, each pixel an N x N block, 1 to 16 (default 1).",
     "N");
 
@@ -58,7 +61,7 @@ public:
     TSpellFramesCommandLine()
         : TCommandLine("spell-frames", Description, 0, Epilogue)
     {
-        AddOptions({ Spell, SpellsOption, Ticks, SpriteOption, TileOption, Out, Columns, Frames, Data, Scale });
+        AddOptions({ Spell, SpellsOption, Ticks, SpriteOption, TileOption, Out, Columns, Frames, Data, Scale, Fit });
     }
 };
 
@@ -154,6 +157,7 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
     options.FramesFolder = value(Frames);
     options.SpellsFile = value(SpellsOption);
     options.DataFile = value(Data);
+    options.Fit = parser.isSet(Fit);
     if (parser.isSet(Out) && !OutputFormatOf(options.OutFile)) {
         Error = "--out " + PrintableText(options.OutFile) + ": the name must end in .png (a sheet), .gif or .webp (an animation)";
         return std::nullopt;

@@ -20,6 +20,7 @@ struct TSpellFramesOptions {
     std::string OutFile; // --out: a .png sheet, a .gif or a .webp
     std::string FramesFolder; // --frames
     std::string DataFile; // --data: the sheet's frames as JSON
+    bool Fit = false; // --fit: the window's layout made for the art
     bool Help = false;
     bool Version = false;
 };

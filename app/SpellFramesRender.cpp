@@ -13,8 +13,7 @@
 
 namespace {
 
-// The window's client area and its colour, as the form definition gives them.
-constexpr int ClientWidth = 343, ClientHeight = 263;
+// The window's colour, as the form definition gives it.
 constexpr TColor FormColour = clBtnFace;
 
 void Load(TBitmap& Bitmap, const std::string& File)
@@ -56,10 +55,14 @@ TSpellRenderer::TSpellRenderer(const TSpellFramesOptions& Options)
         keyed->SetTransparentColor(clWhite);
         keyed->SetTransparent(true);
     }
-    client_.SetSize(ClientWidth, ClientHeight, FormColour);
-    DrawFloor(*client_.Canvas(), tile_);
-    frameWidth_ = std::min(frameBuffer_.Width(), ClientWidth - FrameLeft);
-    frameHeight_ = std::min(frameBuffer_.Height(), ClientHeight - FrameTop);
+    // The window's layout: the spells file's names make it taller.
+    const int fileSpells = int(Options.FileSpells.size());
+    layout_ = Options.Fit ? FittedLayout(tile_.Width(), tile_.Height(), sprite_.Width(), sprite_.Height(), 0, fileSpells)
+                          : FixedLayout(fileSpells);
+    client_.SetSize(layout_.ClientWidth, layout_.ClientHeight, FormColour);
+    DrawFloor(*client_.Canvas(), tile_, layout_);
+    frameWidth_ = std::min(frameBuffer_.Width(), layout_.ClientWidth - layout_.FrameLeft);
+    frameHeight_ = std::min(frameBuffer_.Height(), layout_.ClientHeight - layout_.FrameTop);
 }
 
 void TSpellRenderer::Render(TFrameSink& Sink, const std::function<void(int)>& Progress)
@@ -78,7 +81,8 @@ void TSpellRenderer::Render(TFrameSink& Sink, const std::function<void(int)>& Pr
         }
         ThrowIfInterrupted();
         const TBitmap* shown = run.Tick(sprite_, spriteRows);
-        ComposeAndDrawFrame(frameBuffer_, tile_, shown, *client_.Canvas());
+        composer_.Compose(frameBuffer_, tile_, shown, layout_, FormColour);
+        composer_.Show(frameBuffer_, *client_.Canvas(), layout_.FrameLeft, layout_.FrameTop, layout_);
         Sink.Add(Enlarged(FrameArea(), options_.Scale));
         if (Progress)
             Progress(tick);
@@ -89,7 +93,7 @@ TRgbFrame TSpellRenderer::FrameArea() const
 {
     TRgbFrame frame { frameWidth_, frameHeight_, std::vector<std::uint8_t>(std::size_t(frameWidth_) * frameHeight_ * 3) };
     for (int y = 0; y < frameHeight_; ++y) {
-        const std::uint8_t* src = client_.ScanLine(FrameTop + y) + 3 * FrameLeft;
+        const std::uint8_t* src = client_.ScanLine(layout_.FrameTop + y) + 3 * layout_.FrameLeft;
         std::uint8_t* dst = frame.Rgb.data() + std::size_t(y) * frameWidth_ * 3;
         for (int x = 0; x < frameWidth_; ++x) {
             dst[3 * x] = src[3 * x + 2];

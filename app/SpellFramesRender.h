@@ -4,6 +4,7 @@
 // (what the window shows in the sprite frame's area) handed to a sink.
 #include "FrameSink.h"
 #include "SpellFramesOptions.h"
+#include "SpellTick.h"
 #include "TBitmap.h"
 
 #include <functional>
@@ -35,6 +36,8 @@ private:
     const TSpellFramesOptions& options_;
     TBitmap sprite_, tile_, frameBuffer_, client_;
     TBitmap firstSprite_; // the sprite as loaded at start-up, to tell a change
+    TPreviewLayout layout_;
+    TFrameComposer composer_;
     int frameWidth_ = 0, frameHeight_ = 0;
 };
 

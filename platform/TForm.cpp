@@ -2,6 +2,7 @@
 
 #include "TApplication.h"
 #include "TCanvas.h"
+#include "TLabel.h"
 #include "TTitleBar.h"
 
 #include <QGuiApplication>
@@ -11,9 +12,11 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -35,6 +38,21 @@ unsigned short VirtualKeyOf(int Key)
         return VK_HOME;
     case Qt::Key_End:
         return VK_END;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return VK_OEM_PLUS;
+    case Qt::Key_Minus:
+        return VK_OEM_MINUS;
+    case Qt::Key_Comma:
+        return VK_OEM_COMMA;
+    case Qt::Key_Period:
+        return VK_OEM_PERIOD;
+    case Qt::Key_BracketLeft:
+        return VK_OEM_4;
+    case Qt::Key_BracketRight:
+        return VK_OEM_6;
     default:
         break;
     }
@@ -70,6 +88,8 @@ protected:
         const QImage image(surface.ScanLine(0), surface.Width(), surface.Height(), qsizetype(surface.Stride()),
             QImage::Format_BGR888);
         QPainter painter(this);
+        // Every pixel an exact block at any zoom: no smoothing.
+        painter.scale(form_.Zoom(), form_.Zoom());
         painter.drawImage(0, 0, image);
     }
 
@@ -136,6 +156,18 @@ protected:
         QWidget::changeEvent(Event);
     }
 
+    void wheelEvent(QWheelEvent* Event) override
+    {
+        bool handled = false;
+        if (form_.OnMouseWheel && Event->angleDelta().y() != 0) {
+            const TShiftState shift = ShiftStateOf(Event->modifiers());
+            const int delta = Event->angleDelta().y();
+            DispatchEvent([&](TObject* Sender) { form_.OnMouseWheel(Sender, shift, delta, handled); }, &form_);
+        }
+        if (!handled)
+            QWidget::wheelEvent(Event);
+    }
+
     void keyPressEvent(QKeyEvent* Event) override
     {
         unsigned short key = VirtualKeyOf(Event->key());
@@ -157,6 +189,33 @@ private:
 
     TForm& form_;
     bool drawsTitleBar_ = false;
+
+public:
+    // Takes a new fixed size, growing or shrinking around the window's
+    // centre or from its top-left corner, and stays on its screen as far as
+    // it fits there (its top-left corner first).
+    void ResizeFixed(const QSize& Size, bool AroundCentre)
+    {
+        if (!isVisible()) {
+            setFixedSize(Size);
+            return;
+        }
+        const QRect frame = frameGeometry();
+        const QSize decorations = frame.size() - size();
+        QRect wanted(frame.topLeft(), Size + decorations);
+        if (AroundCentre)
+            wanted.moveCenter(frame.center());
+        if (const QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            wanted.moveRight(std::min(wanted.right(), area.right()));
+            wanted.moveBottom(std::min(wanted.bottom(), area.bottom()));
+            wanted.moveLeft(std::max(wanted.left(), area.left()));
+            wanted.moveTop(std::max(wanted.top(), area.top()));
+        }
+        setFixedSize(Size);
+        if (wanted.topLeft() != frame.topLeft())
+            move(wanted.topLeft());
+    }
 };
 
 TForm::TForm()
@@ -195,11 +254,36 @@ void TForm::SetBorderStyle(TFormBorderStyle Style)
 
 void TForm::SetClientSize(int Width, int Height)
 {
-    surface_.SetSize(Width, Height, color_);
-    client_->setGeometry(QRect(window_->ClientOffset(), QSize(Width, Height)));
-    const QSize size = window_->SizeFor(QSize(Width, Height));
+    if (Width == ClientWidth() && Height == ClientHeight())
+        return;
+    // What was drawn stays where the surface goes on; the rest is the form's colour.
+    TBitmap resized;
+    resized.SetSize(Width, Height, color_);
+    resized.Canvas()->Draw(0, 0, &surface_);
+    surface_.Assign(resized);
+    FitWindowToClient(false);
+}
+
+void TForm::SetZoom(int Zoom)
+{
+    Zoom = std::max(Zoom, 1);
+    if (Zoom == zoom_)
+        return;
+    zoom_ = Zoom;
+    FitWindowToClient(true);
+    for (const std::unique_ptr<TObject>& component : components_)
+        if (auto* label = dynamic_cast<TLabel*>(component.get()))
+            label->SetBounds(label->Left(), label->Top(), label->Width(), label->Height());
+    client_->update();
+}
+
+void TForm::FitWindowToClient(bool AroundCentre)
+{
+    const QSize client(ClientWidth() * zoom_, ClientHeight() * zoom_);
+    client_->setGeometry(QRect(window_->ClientOffset(), client));
+    const QSize size = window_->SizeFor(client);
     if (window_->minimumSize() == window_->maximumSize())
-        window_->setFixedSize(size);
+        window_->ResizeFixed(size, AroundCentre);
     else
         window_->resize(size);
 }
@@ -225,7 +309,7 @@ TCanvas* TForm::Canvas()
     if (!canvas->OnChange) {
         canvas->OnChange = [this](const TRect& Area) {
             if (client_->isVisible())
-                client_->repaint(Area.Left, Area.Top, Area.Width, Area.Height);
+                client_->repaint(Area.Left * zoom_, Area.Top * zoom_, Area.Width * zoom_, Area.Height * zoom_);
         };
     }
     return canvas;
@@ -241,8 +325,8 @@ void TForm::Show()
             // unknown before the window is mapped, is there to centre.
             const QRect area = screen->availableGeometry();
             const QSize size = window_->size();
-            window_->setGeometry(area.x() + (area.width() - ClientWidth()) / 2 - window_->ClientOffset().x(),
-                area.y() + (area.height() - ClientHeight()) / 2 - window_->ClientOffset().y(), size.width(),
+            window_->setGeometry(area.x() + (area.width() - ClientWidth() * zoom_) / 2 - window_->ClientOffset().x(),
+                area.y() + (area.height() - ClientHeight() * zoom_) / 2 - window_->ClientOffset().y(), size.width(),
                 size.height());
         }
     }

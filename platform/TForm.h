@@ -4,7 +4,8 @@
 // Canvas() draws onto that surface and shows the changed area at once, with
 // no paint event. OnPaint runs when the window is shown (first show, or a
 // show after a hide or a minimise), not when the surface is merely redrawn.
-// OnKeyDown hears the keys pressed while the window is active. The form owns
+// OnKeyDown hears the keys pressed while the window is active, OnMouseWheel
+// the wheel turned over it. The form owns
 // its components (labels, timers) and deletes them with itself.
 //
 // A dialog-style form is fixed in size. Where the desktop leaves the title
@@ -41,7 +42,15 @@ public:
     void SetBorderStyle(TFormBorderStyle Style);
     int ClientWidth() const { return surface_.Width(); }
     int ClientHeight() const { return surface_.Height(); }
+    // Keeps what was drawn on the part of the surface that stays.
     void SetClientSize(int Width, int Height);
+    // The client area on screen is Zoom times its size: every surface pixel
+    // an exact Zoom x Zoom block, the controls and their text Zoom times as
+    // large. Sizes, positions and drawing stay in the client's own pixels.
+    // A shown window grows or shrinks around its centre and stays on the
+    // screen.
+    int Zoom() const { return zoom_; }
+    void SetZoom(int Zoom);
     TColor Color() const { return color_; }
     // Sets the colour and clears the surface to it.
     void SetColor(TColor Color);
@@ -56,6 +65,7 @@ public:
     TNotifyEvent OnCreate;
     TNotifyEvent OnPaint;
     TKeyEvent OnKeyDown;
+    TMouseWheelEvent OnMouseWheel;
 
     // Runs OnCreate, reporting an exception as any handler's.
     void DoCreate();
@@ -74,6 +84,10 @@ public:
 
 private:
     friend class TFormClient;
+    // The window around the zoomed client area; a fixed-size one grows
+    // around its centre or from its top-left corner.
+    void FitWindowToClient(bool AroundCentre);
+
     std::vector<std::unique_ptr<TObject>> components_;
     std::unique_ptr<TFormWindow> window_;
     TFormClient* client_ = nullptr; // owned by window_, or window_ itself
@@ -81,4 +95,5 @@ private:
     TColor color_ = clBtnFace;
     TFont font_;
     TPosition position_ = TPosition::poDesigned;
+    int zoom_ = 1;
 };

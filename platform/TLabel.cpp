@@ -29,9 +29,12 @@ protected:
         painter.fillRect(rect(), QColor(RedOf(back), GreenOf(back), BlueOf(back)));
         const TColor text = label_.font_.Color();
         painter.setPen(QColor(RedOf(text), GreenOf(text), BlueOf(text)));
-        painter.setFont(ToQFont(label_.font_, devicePixelRatioF()));
+        // Laid out in the form's own pixels, drawn at its zoom.
+        const int zoom = label_.owner_.Zoom();
+        painter.scale(zoom, zoom);
+        painter.setFont(ToQFont(label_.font_, devicePixelRatioF() * zoom));
         const int flags = Qt::AlignLeft | Qt::AlignTop | (label_.wordWrap_ ? Qt::TextWordWrap : 0);
-        painter.drawText(rect(), flags, QString::fromStdString(label_.caption_));
+        painter.drawText(QRect(0, 0, label_.width_, label_.height_), flags, QString::fromStdString(label_.caption_));
     }
 
     void mousePressEvent(QMouseEvent* Event) override
@@ -103,6 +106,7 @@ TLabel::TLabel(TForm* Owner)
     font_.Assign(*Owner->Font());
     font_.OnChange = [this] {
         AdjustSize();
+        PlaceWidget();
         widget_->repaint();
     };
     Owner->InsertComponent(this);
@@ -113,26 +117,35 @@ TLabel::~TLabel() = default;
 
 void TLabel::SetBounds(int Left, int Top, int Width, int Height)
 {
-    widget_->setGeometry(Left, Top, Width, Height);
+    left_ = Left;
+    top_ = Top;
+    width_ = Width;
+    height_ = Height;
     AdjustSize();
+    PlaceWidget();
 }
-
-int TLabel::Left() const { return widget_->x(); }
-int TLabel::Top() const { return widget_->y(); }
-int TLabel::Width() const { return widget_->width(); }
-int TLabel::Height() const { return widget_->height(); }
 
 void TLabel::SetCaption(std::string Caption)
 {
+    if (Caption == caption_)
+        return;
     caption_ = std::move(Caption);
     AdjustSize();
+    PlaceWidget();
     widget_->update();
+    QAccessibleEvent changed(widget_.get(), QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
+
+bool TLabel::Visible() const { return !widget_->isHidden(); }
+
+void TLabel::SetVisible(bool On) { widget_->setVisible(On); }
 
 void TLabel::SetAutoSize(bool On)
 {
     autoSize_ = On;
     AdjustSize();
+    PlaceWidget();
 }
 
 void TLabel::SetWordWrap(bool On)
@@ -155,8 +168,16 @@ void TLabel::AdjustSize()
 {
     if (!autoSize_)
         return;
+    // The size in the form's own pixels, whatever its zoom.
     const QFontMetrics metrics(ToQFont(font_, widget_->devicePixelRatioF()));
-    widget_->resize(metrics.horizontalAdvance(QString::fromStdString(caption_)), metrics.height());
+    width_ = metrics.horizontalAdvance(QString::fromStdString(caption_));
+    height_ = metrics.height();
+}
+
+void TLabel::PlaceWidget()
+{
+    const int zoom = owner_.Zoom();
+    widget_->setGeometry(left_ * zoom, top_ * zoom, width_ * zoom, height_ * zoom);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // The form's spell labels, found by the component name the spell table
 // gives them, with the click handler of each.
+#include "PreviewLayout.h"
 #include "SpellEffects.h"
 #include "Unit1.h"
 
@@ -30,10 +31,6 @@ inline const TSpellLabelSlot& SpellLabelSlotOf(const TSpell& Spell)
 }
 
 inline TLabel* SpellLabelOf(const TForm1& Form, const TSpell& Spell) { return Form.*SpellLabelSlotOf(Spell).Label; }
-
-// The spell names stand one under the other, 24 pixels apart from y = 40.
-constexpr int SpellLabelPitch = 24;
-constexpr int SpellLabelTop(int Index) { return 40 + SpellLabelPitch * Index; }
 
 // A clickable spell name at x = 264; it sizes itself to its caption.
 TLabel* MakeSpellLabel(TForm1* Form, int Top, std::string_view Caption, void (TForm1::*Handler)(TObject*));

@@ -3,6 +3,7 @@
 #include "SpellLabels.h"
 #include "SpellTick.h"
 #include "SpellsFile.h"
+#include "Unit1Playback.h"
 
 #include <algorithm>
 #include <exception>
@@ -21,12 +22,19 @@ std::unique_ptr<TBitmap> NewSprite;
 std::string SpellsFile;
 TSpellbook Spellbook;
 TSpellRun SpellRun;
-
-namespace {
+bool FitLayout = false;
+int StartZoom = 1;
+TPreviewLayout Layout;
+TPlayback Playback;
+int TicksShown = 0;
+TReplayStart ReplayStart;
+TFrameComposer Composer;
 
 bool Loaded(const std::unique_ptr<TBitmap>& Bitmap) { return Bitmap && Bitmap->Width() > 0; }
 
 bool StartUpComplete() { return Loaded(Sprite) && Loaded(Tile) && Loaded(FrameBuffer); }
+
+namespace {
 
 // Start-up's loads, in start-up's order, for every bitmap that has no image
 // yet: all three at start-up, and after a failed start-up whatever it could
@@ -47,19 +55,22 @@ bool LoadMissingImages(TForm1& Form)
     if (!Loaded(FrameBuffer))
         FrameBuffer->LoadFromFile(SpriteFile);
     if (tileLoaded && !Form.Timer2->Enabled())
-        DrawFloor(*Form.Canvas(), *Tile); // late: the floor was never drawn
+        DrawFloor(*Form.Canvas(), *Tile, Layout); // late: the floor was never drawn
+    UpdateLayout(Form); // a layout fitted to the art takes its sizes
     return tileLoaded;
 }
 
 // What a click on a spell name does: the next tick reloads the sprite and
-// restarts the spell. When a failed reload has stopped the animation, the
-// timer runs again, so that the next tick tries once more.
+// restarts the spell; while paused, that tick runs at once. When a failed
+// reload has stopped the animation, the timer runs again, so that the next
+// tick tries once more.
 void SelectSpell(TForm1& Form, std::string_view Name)
 {
-    if (!Name.empty())
-        CurrentSpell = Name;
+    CurrentSpell = Name;
     SpellChanged = true;
-    if (!Form.Timer1->Enabled())
+    if (Playback.Paused)
+        Form.Button1Click(&Form);
+    else if (!Form.Timer1->Enabled())
         Form.Timer1->SetEnabled(true);
 }
 
@@ -124,18 +135,13 @@ void ListSpells(TForm1& Form, std::vector<TSpellDefinition> FromFile)
     for (std::size_t i = SpellList.size(); i < spells.size(); ++i)
         Form.SpellFileLabels.push_back(MakeSpellLabel(&Form, SpellLabelTop(int(i)), spells[i].Caption,
             &TForm1::SpellFileLabelClick));
-    const int added = int(Form.SpellFileLabels.size());
-    if (std::size_t(added) != before) {
-        Form.SetClientSize(343, 263 + SpellLabelPitch * added);
-        Form.Label8->SetBounds(8, 216 + SpellLabelPitch * added, 321, 41);
-        if (Loaded(Tile))
-            DrawFloor(*Form.Canvas(), *Tile); // the surface was cleared
-    }
+    if (Form.SpellFileLabels.size() != before || FitLayout)
+        UpdateLayout(Form);
     HighlightSelectedSpell(Form);
     if (CurrentSpell.empty())
         return;
     if (Spellbook.Find(CurrentSpell)) {
-        SelectSpell(Form, CurrentSpell);
+        RestartSpell(Form);
     } else {
         CurrentSpell.clear();
         SpellRun.Stop();
@@ -164,9 +170,12 @@ void ReloadSpriteAfterSelection(TForm1& Form)
         }
     }
     SpellRun.Start(Spellbook.Find(CurrentSpell), *Sprite);
-    RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite), *Tile, Form.Color());
+    RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Layout), *Tile, Form.Color(), Layout);
+    UpdateLayout(Form); // a fitted layout follows the sprite's size
+    ReplayStart.Capture(*Sprite, *FrameBuffer, Form.Surface(), Layout);
+    TicksShown = 0;
     SpellChanged = false;
-    Form.Timer1->SetEnabled(true);
+    Form.Timer1->SetEnabled(!Playback.Paused);
 }
 
 } // namespace
@@ -175,6 +184,11 @@ void TForm1::FormCreate(TObject*)
 {
     SpellChanged = false;
     SpellRun.Stop();
+    Playback = {};
+    TicksShown = 0;
+    ReplayStart.Forget();
+    Layout = FixedLayout();
+    ZoomTo(*this, StartZoom);
     Sprite = std::make_unique<TBitmap>();
     Sprite->SetTransparentColor(clWhite);
     Sprite->SetTransparent(true);
@@ -196,23 +210,35 @@ void TForm1::FormCreate(TObject*)
 }
 
 // One animation tick, in five phases. Until every image has loaded, the
-// ticks compose nothing.
+// ticks compose nothing. Each tick counts for a replay from the last
+// selection, or from the first tick when there was none.
 void TForm1::Button1Click(TObject*)
 {
     HighlightSelectedSpell(*this);
     ReloadSpriteAfterSelection(*this);
     if (!StartUpComplete())
         return;
+    if (!ReplayStart.Captured()) {
+        ReplayStart.Capture(*Sprite, *FrameBuffer, Surface(), Layout);
+        TicksShown = 0;
+    }
     const TBitmap* shown = SpellRun.Tick(*Sprite, SpriteRows);
-    ComposeAndDrawFrame(*FrameBuffer, *Tile, shown, *Canvas());
+    Composer.Compose(*FrameBuffer, *Tile, shown, Layout, Color());
+    Composer.Show(*FrameBuffer, *Canvas(), Layout.FrameLeft, Layout.FrameTop, Layout);
+    ++TicksShown;
+    if (Playback.Paused)
+        UpdateLayout(*this); // the status line names the tick
 }
 
-// The floor: 6 columns of 5 tiles, column by column, 40 pixels apart.
+// The floor: 6 columns of 5 tiles, column by column, 40 pixels apart (or,
+// fitted to the art, side by side). While paused, the frame stays on it.
 void TForm1::Timer2Timer(TObject*)
 {
     if (Loaded(Tile))
-        DrawFloor(*Canvas(), *Tile);
+        DrawFloor(*Canvas(), *Tile, Layout);
     Timer2->SetEnabled(false);
+    if (Playback.Paused)
+        ShowHeldFrame(*this);
 }
 
 namespace {
@@ -239,11 +265,21 @@ void TForm1::Label5Click(TObject*) { SelectSpell(*this, SpellOfLabel("Label5"));
 void TForm1::Label3Click(TObject*) { SelectSpell(*this, SpellOfLabel("Label3")); }
 
 // A key picks a spell exactly as a click on its name would: through that
-// label's own handler.
+// label's own handler. Others pause, step, change the pace or, with Ctrl,
+// the zoom.
 void TForm1::FormKeyDown(TObject*, unsigned short& Key, TShiftState Shift)
 {
-    if (Shift & (ssCtrl | ssAlt))
+    if (Shift & ssAlt)
         return;
+    if (Shift & ssCtrl) {
+        if (ZoomKey(*this, Key))
+            Key = 0;
+        return;
+    }
+    if (PlaybackKey(*this, Key)) {
+        Key = 0;
+        return;
+    }
     const int spell = SpellForKey(Key, Spellbook.IndexOf(CurrentSpell));
     if (spell < 0)
         return;
@@ -263,22 +299,32 @@ void TForm1::FileWatcher1Change(TObject*)
     auto saved = std::make_unique<TBitmap>();
     saved->LoadFromFile(SpriteFile);
     NewSprite = std::move(saved);
-    SelectSpell(*this, {}); // the selected spell, or none yet
+    RestartSpell(*this); // the selected spell, or none yet
 }
 
 void TForm1::FileWatcher2Change(TObject*)
 {
     if (!LoadMissingImages(*this)) {
         // A smaller tile must not leave the old floor showing in its gaps.
-        const TRect oldFloor = FloorArea(*Tile);
+        const TRect oldFloor = FloorArea(*Tile, Layout);
         Tile->LoadFromFile(TileFile);
-        RedrawFloorOver(*Canvas(), oldFloor, *Tile, Color());
+        RedrawFloorOver(*Canvas(), oldFloor, *Tile, Color(), Layout);
+        UpdateLayout(*this);
     }
+    FloorChanged(*this);
 }
 
 // Throws while the file is not yet whole or holds a mistake; the watcher
 // tries again, and the last good spells stay meanwhile.
 void TForm1::FileWatcher3Change(TObject*) { ListSpells(*this, SpellsOfTheFile()); }
+
+void TForm1::FormMouseWheel(TObject*, TShiftState Shift, int WheelDelta, bool& Handled)
+{
+    if (Shift & ssCtrl) {
+        ZoomByWheel(*this, WheelDelta);
+        Handled = true;
+    }
+}
 
 void TForm1::SpellFileLabelClick(TObject* Sender)
 {

@@ -8,13 +8,19 @@
 // FileWatcher1 and FileWatcher2 watch the sprite's and the tile's files, so
 // that a save shows at once; FileWatcher3 watches the spells file, whose
 // spells the window lists below the five.
+// The preview can be paused and stepped tick by tick, forwards and back,
+// run at other paces and zoomed; a status line says so while it is.
 #include "GraphicFX.h"
+#include "Playback.h"
+#include "PreviewLayout.h"
 #include "SpellRun.h"
+#include "SpellTick.h"
 #include "TBitmap.h"
 #include "TFileWatcher.h"
 #include "TForm.h"
 #include "TLabel.h"
 #include "TTimer.h"
+#include "TickReplay.h"
 
 #include <memory>
 #include <string>
@@ -31,6 +37,8 @@ public:
     TLabel* Label6;
     TLabel* Label7;
     TLabel* Label8;
+    // The status line under the note: paused, another pace, a zoom.
+    TLabel* Label9;
     TFileWatcher* FileWatcher1;
     TFileWatcher* FileWatcher2;
     TFileWatcher* FileWatcher3;
@@ -53,8 +61,12 @@ public:
     void FileWatcher3Change(TObject* Sender);
     // A click on a spells file's spell name.
     void SpellFileLabelClick(TObject* Sender);
-    // Up and Down, Home and End, and 1 to 9 select spells as clicks do.
+    // Up and Down, Home and End, and 1 to 9 select spells as clicks do;
+    // Space pauses, Left and Right step, - and + change the pace, and with
+    // Ctrl, + - and 0 the zoom.
     void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
+    // The wheel with Ctrl zooms.
+    void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled);
 
     // Builds the window, its controls and timers as the form definition gives them.
     TForm1();
@@ -86,3 +98,17 @@ extern std::string SpellsFile;
 extern TSpellbook Spellbook;
 // The selected spell's run on the sprite: its tick count and what it shows.
 extern TSpellRun SpellRun;
+// --fit: the layout made for the art rather than the form definition's.
+// Set before the form is created, as is StartZoom (--zoom).
+extern bool FitLayout;
+extern int StartZoom;
+// The layout the window has now.
+extern TPreviewLayout Layout;
+// Paused or running, and the pace.
+extern TPlayback Playback;
+// Ticks shown since the last selection, or since the first tick.
+extern int TicksShown;
+// The state at that selection, from which any of those ticks is shown again.
+extern TReplayStart ReplayStart;
+// Composes and shows each tick's frame.
+extern TFrameComposer Composer;

@@ -54,6 +54,9 @@ TForm1::TForm1()
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnPaint = [this](TObject* Sender) { Timer2Timer(Sender); };
     OnKeyDown = [this](TObject* Sender, unsigned short& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
+    OnMouseWheel = [this](TObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled) {
+        FormMouseWheel(Sender, Shift, WheelDelta, Handled);
+    };
 
     Timer1 = MakeTimer(this, 75, &TForm1::Button1Click);
     Timer2 = MakeTimer(this, 1, &TForm1::Timer2Timer);
@@ -69,6 +72,10 @@ TForm1::TForm1()
     Label8->SetCaption("Note that left motion blur is  being added to the sprite. The same effect would be done "
                        "if the sprite was walking. Click on spell name to view.");
     Label8->SetBounds(8, 216, 321, 41);
+    Label9 = new TLabel(this);
+    Label9->SetAutoSize(false);
+    Label9->SetBounds(8, 260, 321, 13);
+    Label9->SetVisible(false);
     // They learn their file names when the form is created.
     FileWatcher1 = MakeFileWatcher(this, &TForm1::FileWatcher1Change);
     FileWatcher2 = MakeFileWatcher(this, &TForm1::FileWatcher2Change);

@@ -59,7 +59,9 @@ TEST_P(SpellTick, SpriteAndFrameFollowTheModelTickAfterTick)
         keyed->SetTransparent(true);
     }
     client.SetSize(343, 263, clBtnFace);
-    DrawFloor(*client.Canvas(), tile);
+    const TPreviewLayout layout = FixedLayout();
+    DrawFloor(*client.Canvas(), tile, layout);
+    TFrameComposer composer;
     PixelArray rows;
     FillPixelArray(rows, sprite);
     const TSpellbook spellbook;
@@ -69,7 +71,8 @@ TEST_P(SpellTick, SpriteAndFrameFollowTheModelTickAfterTick)
     TPcg32 modelRandom;
     TRefImage model = Sprite(), modelFrame = Sprite();
     for (int tick = 1; tick <= 6; ++tick) {
-        ComposeAndDrawFrame(frame, tile, run.Tick(sprite, rows), *client.Canvas());
+        composer.Compose(frame, tile, run.Tick(sprite, rows), layout, clBtnFace);
+        composer.Show(frame, *client.Canvas(), layout.FrameLeft, layout.FrameTop, layout);
         model = RefSpellTick(model, std::string(spell.Name), [&](int N) { return int(modelRandom.RandomInt(std::uint32_t(N))); });
         modelFrame = RefComposeFrame(modelFrame, tileImage, model);
         ASSERT_EQ(RefFromBitmap(sprite), model) << spell.Name << ", tick " << tick;

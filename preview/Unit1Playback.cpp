@@ -1,0 +1,202 @@
+#include "Unit1Playback.h"
+
+#include "SpellLabels.h"
+#include "SpellTick.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int MaxZoom = 8;
+// The status line: 13 pixels of text, 3 below the note and 3 below it.
+constexpr int StatusLineGap = 3, StatusLineHeight = 13;
+
+// The frame's area as the window shows it, for replayed ticks to draw on.
+TBitmap ReplayedArea;
+// Wheel turns short of a notch, as touchpads send them.
+int WheelRest = 0;
+
+// Shows the tick Ticks after the selection again (1 the first): the state
+// at the selection, then as many ticks, drawn off screen, and the last one
+// shown. The random source draws the same numbers again.
+void ReplayTo(TForm1& Form, int Ticks)
+{
+    if (Ticks < 1 || !ReplayStart.Captured() || !StartUpComplete())
+        return;
+    ReplayStart.Restore(*Sprite, *FrameBuffer, ReplayedArea);
+    FillPixelArray(SpriteRows, *Sprite);
+    SpellRun.Start(Spellbook.Find(CurrentSpell), *Sprite);
+    for (int tick = 0; tick < Ticks; ++tick) {
+        const TBitmap* shown = SpellRun.Tick(*Sprite, SpriteRows);
+        Composer.Compose(*FrameBuffer, *Tile, shown, Layout, Form.Color());
+        Composer.Show(*FrameBuffer, *ReplayedArea.Canvas(), 0, 0, Layout);
+    }
+    Form.Canvas()->Draw(Layout.FrameLeft, Layout.FrameTop, &ReplayedArea);
+    TicksShown = Ticks;
+    UpdateLayout(Form);
+}
+
+void Pause(TForm1& Form, bool On)
+{
+    Playback.Paused = On;
+    Form.Timer1->SetEnabled(!On);
+    UpdateLayout(Form);
+}
+
+void PaceChanged(TForm1& Form)
+{
+    Form.Timer1->SetInterval(Playback.Period());
+    UpdateLayout(Form);
+}
+
+int NamesWidth(TForm1& Form)
+{
+    int width = Form.Label2->Width();
+    for (const TSpell& spell : SpellList)
+        width = std::max(width, SpellLabelOf(Form, spell)->Width());
+    for (const TLabel* label : Form.SpellFileLabels)
+        width = std::max(width, label->Width());
+    return width;
+}
+
+} // namespace
+
+bool PlaybackKey(TForm1& Form, unsigned short Key)
+{
+    switch (Key) {
+    case VK_SPACE:
+        Pause(Form, !Playback.Paused);
+        return true;
+    case VK_RIGHT:
+    case VK_OEM_PERIOD:
+        if (Playback.Paused)
+            Form.Button1Click(&Form);
+        return true;
+    case VK_LEFT:
+    case VK_OEM_COMMA:
+        if (Playback.Paused)
+            ReplayTo(Form, TicksShown - 1);
+        return true;
+    case VK_OEM_MINUS:
+    case VK_OEM_4:
+        if (Playback.Slower())
+            PaceChanged(Form);
+        return true;
+    case VK_OEM_PLUS:
+    case VK_OEM_6:
+        if (Playback.Faster())
+            PaceChanged(Form);
+        return true;
+    case '0':
+        Playback.Pace = NormalPace;
+        PaceChanged(Form);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ZoomKey(TForm1& Form, unsigned short Key)
+{
+    switch (Key) {
+    case VK_OEM_PLUS:
+        ZoomTo(Form, Form.Zoom() + 1);
+        return true;
+    case VK_OEM_MINUS:
+        ZoomTo(Form, Form.Zoom() - 1);
+        return true;
+    case '0':
+        ZoomTo(Form, 1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ZoomTo(TForm1& Form, int Zoom)
+{
+    Form.SetZoom(std::clamp(Zoom, 1, MaxZoom));
+    UpdateLayout(Form);
+}
+
+void ZoomByWheel(TForm1& Form, int WheelDelta)
+{
+    constexpr int Notch = 120;
+    WheelRest += WheelDelta;
+    const int notches = WheelRest / Notch;
+    WheelRest -= notches * Notch;
+    if (notches != 0)
+        ZoomTo(Form, Form.Zoom() + notches);
+}
+
+void UpdateLayout(TForm1& Form)
+{
+    const int fileSpells = int(Form.SpellFileLabels.size());
+    const TPreviewLayout next = FitLayout
+        ? FittedLayout(Loaded(Tile) ? Tile->Width() : 0, Loaded(Tile) ? Tile->Height() : 0,
+            Loaded(FrameBuffer) ? FrameBuffer->Width() : 0, Loaded(FrameBuffer) ? FrameBuffer->Height() : 0,
+            NamesWidth(Form), fileSpells)
+        : FixedLayout(fileSpells);
+    const std::string status = StatusText(Playback, std::max(TicksShown - 1, 0), Form.Zoom());
+    Form.Label9->SetCaption(status);
+    Form.Label9->SetVisible(!status.empty());
+    const int height = next.ClientHeight + (status.empty() ? 0 : StatusLineGap + StatusLineHeight);
+    const bool moved = !(next == Layout);
+    if (!moved && Form.ClientWidth() == next.ClientWidth && Form.ClientHeight() == height)
+        return;
+    Layout = next;
+    Form.SetClientSize(next.ClientWidth, height);
+    Form.Label2->SetBounds(next.NamesLeft, Form.Label2->Top(), 0, 0);
+    for (const TSpell& spell : SpellList)
+        SpellLabelOf(Form, spell)->SetBounds(next.NamesLeft, SpellLabelOf(Form, spell)->Top(), 0, 0);
+    for (TLabel* label : Form.SpellFileLabels)
+        label->SetBounds(next.NamesLeft, label->Top(), 0, 0);
+    Form.Label8->SetBounds(8, next.NoteTop, next.NoteWidth, Form.Label8->Height());
+    Form.Label9->SetBounds(8, next.NoteTop + Form.Label8->Height() + StatusLineGap, next.NoteWidth, StatusLineHeight);
+    if (!moved)
+        return; // the status line came or went: the rest stays as it was drawn
+    Form.Canvas()->FillRect({ 0, 0, Form.ClientWidth(), Form.ClientHeight() }, Form.Color());
+    if (Loaded(Tile))
+        DrawFloor(*Form.Canvas(), *Tile, Layout);
+    if (Playback.Paused)
+        ShowHeldFrame(Form);
+}
+
+void RestartSpell(TForm1& Form)
+{
+    if (!Playback.Paused || !ReplayStart.Captured() || TicksShown < 1 || !StartUpComplete()) {
+        SpellChanged = true;
+        if (!Playback.Paused && !Form.Timer1->Enabled())
+            Form.Timer1->SetEnabled(true);
+        return;
+    }
+    if (NewSprite) {
+        ReplayStart.TakeSprite(*NewSprite);
+        if (NewSprite->Width() != FrameBuffer->Width() || NewSprite->Height() != FrameBuffer->Height()) {
+            // The frame takes the new size, as after a selection.
+            Sprite->Assign(*NewSprite);
+            FillPixelArray(SpriteRows, *Sprite);
+            RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Layout), *Tile, Form.Color(),
+                Layout);
+            UpdateLayout(Form);
+            ReplayStart.TakeFrame(*FrameBuffer, Form.Surface(), Layout);
+        }
+        NewSprite.reset();
+    }
+    ReplayTo(Form, TicksShown);
+}
+
+void FloorChanged(TForm1& Form)
+{
+    if (!ReplayStart.Captured() || !StartUpComplete())
+        return;
+    ReplayStart.TakeWindowArea(Form.Surface(), Layout);
+    if (Playback.Paused)
+        ReplayTo(Form, TicksShown);
+}
+
+void ShowHeldFrame(TForm1& Form)
+{
+    if (StartUpComplete() && TicksShown > 0)
+        Composer.Show(*FrameBuffer, *Form.Canvas(), Layout.FrameLeft, Layout.FrameTop, Layout);
+}
