@@ -34,7 +34,8 @@ protected:
         painter.scale(zoom, zoom);
         painter.setFont(ToQFont(label_.font_, devicePixelRatioF() * zoom));
         const int flags = Qt::AlignLeft | Qt::AlignTop | (label_.wordWrap_ ? Qt::TextWordWrap : 0);
-        painter.drawText(QRect(0, 0, label_.width_, label_.height_), flags, QString::fromStdString(label_.caption_));
+        painter.drawText(QRectF(0, 0, double(width()) / zoom, double(height()) / zoom), flags,
+            QString::fromStdString(label_.caption_));
     }
 
     void mousePressEvent(QMouseEvent* Event) override
@@ -177,7 +178,16 @@ void TLabel::AdjustSize()
 void TLabel::PlaceWidget()
 {
     const int zoom = owner_.Zoom();
-    widget_->setGeometry(left_ * zoom, top_ * zoom, width_ * zoom, height_ * zoom);
+    QSize size(width_ * zoom, height_ * zoom);
+    if (autoSize_ && zoom > 1) {
+        // Zoomed text is drawn in a scalable font, whose words may run a
+        // little longer than the screen font's: the label takes them whole.
+        QFont drawn = ToQFont(font_, widget_->devicePixelRatioF() * zoom);
+        drawn.setPixelSize(drawn.pixelSize() * zoom);
+        const QFontMetrics metrics(drawn);
+        size = size.expandedTo(QSize(metrics.horizontalAdvance(QString::fromStdString(caption_)), metrics.height()));
+    }
+    widget_->setGeometry(QRect(QPoint(left_ * zoom, top_ * zoom), size));
 }
 
 namespace {

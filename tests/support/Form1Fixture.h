@@ -32,6 +32,8 @@ protected:
         SpellsFile.clear();
         Spellbook = TSpellbook();
         SpellRun.Stop();
+        FitLayout = false;
+        StartZoom = 1;
     }
 
     void TearDown() override
@@ -76,6 +78,12 @@ protected:
     }
 
     TRefImage Client() const { return RefFromBitmap(Form->Surface()); }
+
+    // The sprite frame's area of the window, Width x Height.
+    TRefImage FrameArea(int Width = 32, int Height = 40) const
+    {
+        return RefCrop(Client(), Layout.FrameLeft, Layout.FrameTop, Width, Height);
+    }
 
     std::vector<std::string> Errors;
     TPcg32 Random; // a fresh program generator for every test

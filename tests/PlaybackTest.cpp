@@ -1,0 +1,197 @@
+// Pausing, stepping forwards and back, the pace, the zoom and the status
+// line, through the window's keys and wheel.
+#include "Form1Fixture.h"
+#include "SpellEffects.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <filesystem>
+
+namespace {
+
+class Playback : public Form1Fixture {
+protected:
+    void SetUp() override
+    {
+        Form1Fixture::SetUp();
+        CopySampleImages();
+        Create();
+        Form->Show();
+        Form->Timer2Timer(Form.get());
+    }
+    void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers = {}) { QTest::keyClick(Form->TopLevel(), Key, Modifiers); }
+    void Select(const char* Spell)
+    {
+        CurrentSpell = Spell;
+        SpellChanged = true;
+    }
+    std::string Status() const { return Form->Label9->Visible() ? Form->Label9->Caption() : ""; }
+};
+
+class StepBack : public Playback, public testing::WithParamInterface<const char*> {};
+
+TEST_P(StepBack, ShowsTheFramesShownBeforeAndRightShowsTheNextOnesAgain)
+{
+    Select(GetParam());
+    std::vector<TRefImage> frames;
+    for (int tick = 0; tick < 8; ++tick) {
+        Tick();
+        frames.push_back(FrameArea());
+    }
+    Press(Qt::Key_Space);
+    EXPECT_FALSE(Form->Timer1->Enabled());
+    EXPECT_EQ(Status(), "Paused at tick 7");
+    for (int tick = 6; tick >= 0; --tick) {
+        Press(tick % 2 ? Qt::Key_Left : Qt::Key_Comma);
+        ASSERT_EQ(FrameArea(), frames[std::size_t(tick)]) << GetParam() << ", back to tick " << tick;
+        EXPECT_EQ(Status(), "Paused at tick " + std::to_string(tick));
+    }
+    Press(Qt::Key_Left); // nothing before the selection's first tick
+    EXPECT_EQ(FrameArea(), frames[0]);
+    for (int tick = 1; tick < 8; ++tick) {
+        Press(tick % 2 ? Qt::Key_Right : Qt::Key_Period);
+        ASSERT_EQ(FrameArea(), frames[std::size_t(tick)]) << GetParam() << ", on to tick " << tick;
+    }
+    EXPECT_FALSE(Form->Timer1->Enabled()) << "stepping keeps the preview paused";
+    Press(Qt::Key_Space);
+    EXPECT_TRUE(Form->Timer1->Enabled());
+    EXPECT_EQ(Status(), "");
+}
+
+// The fire draws random numbers; the look steps work on a copy.
+INSTANTIATE_TEST_SUITE_P(Spells, StepBack, testing::Values("Shield", "HolyFire", "Stone", "Strength", "Healing"));
+
+TEST_F(Playback, ASelectionWhilePausedShowsItsFirstTickAndStaysPaused)
+{
+    Select("Stone");
+    Tick();
+    const TRefImage firstStoneTick = FrameArea();
+    Select("Shield");
+    Tick(4);
+    Press(Qt::Key_Space);
+    Press(Qt::Key_3); // Stone
+    EXPECT_EQ(FrameArea(), firstStoneTick);
+    EXPECT_EQ(Form->Label4->Font()->Color(), clRed);
+    EXPECT_FALSE(Form->Timer1->Enabled());
+    EXPECT_EQ(Status(), "Paused at tick 0");
+}
+
+TEST_F(Playback, ASaveWhilePausedShowsTheSameTickFromTheNewPixels)
+{
+    Select("Shield");
+    Tick(5);
+    Press(Qt::Key_Space);
+    TRefImage changed = LoadImage("player.bmp");
+    for (TBgrPixel& p : changed.Pixels)
+        if (!RefIsWhite(p))
+            p = { std::uint8_t(p.R), std::uint8_t(p.B), std::uint8_t(p.G) };
+    WriteImage("player.bmp", changed);
+    Form->FileWatcher1Change(Form->FileWatcher1);
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+    const TRefImage shown = FrameArea();
+    EXPECT_EQ(Status(), "Paused at tick 4");
+    // The same spell started afresh on the new file, five ticks on.
+    Press(Qt::Key_Space);
+    Select("Shield");
+    Tick(5);
+    EXPECT_EQ(FrameArea(), shown);
+}
+
+TEST_F(Playback, PaceKeysHalveAndDoubleThePeriodAndZeroBringsBackTheNormalOne)
+{
+    struct TStep {
+        Qt::Key Key;
+        unsigned Period;
+        const char* Status;
+    };
+    for (const TStep step : { TStep { Qt::Key_Minus, 150, "2\u00D7 slower" }, TStep { Qt::Key_BracketLeft, 300, "4\u00D7 slower" },
+             TStep { Qt::Key_Minus, 300, "4\u00D7 slower" }, TStep { Qt::Key_0, 75, "" },
+             TStep { Qt::Key_Plus, 38, "2\u00D7 faster" }, TStep { Qt::Key_BracketRight, 19, "4\u00D7 faster" },
+             TStep { Qt::Key_Equal, 19, "4\u00D7 faster" }, TStep { Qt::Key_0, 75, "" } }) {
+        Press(step.Key);
+        EXPECT_EQ(Form->Timer1->Interval(), step.Period) << QTest::toString(step.Key);
+        EXPECT_EQ(Status(), step.Status);
+    }
+    EXPECT_EQ(CurrentSpell, "") << "no pace key selects a spell";
+}
+
+TEST_F(Playback, TheStatusLineComesAndGoesAndScreenReadersHearIt)
+{
+    EXPECT_EQ(Form->ClientHeight(), 263);
+    EXPECT_FALSE(Form->Label9->Visible());
+    Tick(3);
+    Press(Qt::Key_Space);
+    EXPECT_EQ(Form->ClientHeight(), 263 + 16);
+    EXPECT_TRUE(Form->Label9->Visible());
+    EXPECT_EQ(Form->Label9->Top(), 216 + 41 + 3);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(Form->Label9->Widget());
+    ASSERT_NE(heard, nullptr);
+    EXPECT_EQ(heard->text(QAccessible::Name).toStdString(), "Paused at tick 2");
+    EXPECT_EQ(heard->role(), QAccessible::StaticText);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(heard->text(QAccessible::Name).toStdString(), "Paused at tick 3");
+    // The floor and the frame stay as they were drawn above it.
+    const TRefImage paused = RefCrop(Client(), 0, 0, 343, 263);
+    Press(Qt::Key_Space);
+    EXPECT_EQ(Form->ClientHeight(), 263);
+    EXPECT_FALSE(Form->Label9->Visible());
+    EXPECT_EQ(Client(), paused);
+}
+
+TEST_F(Playback, CtrlKeysAndTheWheelZoomFromOneToEight)
+{
+    const QSize normal = Form->TopLevel()->size();
+    Press(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(Form->Zoom(), 2);
+    EXPECT_EQ(Status(), "Zoom 2");
+    EXPECT_EQ(Form->ClientWidth(), 343) << "the client area keeps its own pixels";
+    EXPECT_EQ(Form->Window()->size(), QSize(2 * 343, 2 * (263 + 16)));
+    EXPECT_EQ(Form->Label6->Widget()->geometry().topLeft(), QPoint(2 * 264, 2 * 40));
+    Press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(Form->Zoom(), 3);
+    Press(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(Form->Zoom(), 2);
+    for (int i = 0; i < 10; ++i) {
+        QWheelEvent notch(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Form->TopLevel(), &notch);
+    }
+    EXPECT_EQ(Form->Zoom(), 8);
+    // Half notches, as touchpads send them, add up.
+    for (int i = 0; i < 2; ++i) {
+        QWheelEvent half(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -60), Qt::NoButton, Qt::ControlModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Form->TopLevel(), &half);
+    }
+    EXPECT_EQ(Form->Zoom(), 7);
+    QWheelEvent plain(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Form->TopLevel(), &plain);
+    EXPECT_EQ(Form->Zoom(), 7) << "the wheel alone does not zoom";
+    Press(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(Form->Zoom(), 1);
+    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(Form->TopLevel()->size(), normal);
+    EXPECT_EQ(Form->Timer1->Interval(), 75u) << "Ctrl+0 is the zoom's, not the pace's";
+}
+
+TEST_F(Playback, TheNewKeysLeaveTheSpellKeysAsTheyWere)
+{
+    Press(Qt::Key_Space);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(CurrentSpell, "Shield");
+    Press(Qt::Key_End);
+    EXPECT_EQ(CurrentSpell, "Healing");
+    Press(Qt::Key_2);
+    EXPECT_EQ(CurrentSpell, "HolyFire");
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Left);
+    Press(Qt::Key_Minus);
+    EXPECT_EQ(CurrentSpell, "HolyFire");
+}
+
+} // namespace
