@@ -1,5 +1,6 @@
 // spell-frames renders what the window shows: its frames equal the form's
 // own ticks, with the same random sequence; its errors are one line, status 2.
+#include "ArtImages.h"
 #include "Form1Fixture.h"
 #include "PngFile.h"
 #include "RunProgram.h"
@@ -161,6 +162,63 @@ TEST_F(SpellFrames, APngAndABmpOfOnePictureGiveTheSameFrames)
             0);
         EXPECT_EQ(FromPng("png.png"), FromPng("bmp.png")) << spell;
     }
+}
+
+} // namespace
+
+namespace {
+
+struct TFitArt {
+    int Tile, SpriteWidth, SpriteHeight;
+};
+
+class FittedFrames : public SpellFrames, public testing::WithParamInterface<TFitArt> {};
+
+// --fit renders what the window shows with --fit: the frame of the
+// sprite's whole size, composed on the floor under it.
+TEST_P(FittedFrames, AreTheFittedWindowsFrames)
+{
+    const TFitArt art = GetParam();
+    WriteImage("player.bmp", FigureSprite(art.SpriteWidth, art.SpriteHeight));
+    WriteImage("tile.bmp", PatternTile(art.Tile, art.Tile));
+    const TProgramResult run = Run({ "--fit", "--spell", "Holy Fire", "--ticks", "4", "--frames", "out" });
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+
+    FitLayout = true;
+    Create();
+    Form->Timer2Timer(Form.get());
+    CurrentSpell = "HolyFire";
+    SpellChanged = true;
+    for (int tick = 1; tick <= 4; ++tick) {
+        Tick();
+        char name[32];
+        std::snprintf(name, sizeof name, "out/frame-%04d.png", tick);
+        const TRefImage frame = FromPng(name);
+        ASSERT_EQ(frame.Width, art.SpriteWidth);
+        ASSERT_EQ(frame.Height, art.SpriteHeight);
+        ASSERT_EQ(frame, FrameArea(art.SpriteWidth, art.SpriteHeight)) << "tick " << tick;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Art, FittedFrames,
+    testing::Values(TFitArt { 16, 200, 150 }, TFitArt { 64, 8, 8 }, TFitArt { 40, 32, 40 }),
+    [](const testing::TestParamInfo<TFitArt>& Info) { return "Tile" + std::to_string(Info.param.Tile); });
+
+TEST_F(SpellFrames, FitLeavesNoSmearWhereTheTileDoesNotReach)
+{
+    WriteImage("player.bmp", FigureSprite(200, 150));
+    WriteImage("tile.bmp", PatternTile(16, 16));
+    for (const bool fit : { false, true }) {
+        std::vector<std::string> arguments { "--spell", "Stone", "--ticks", "3", "--frames", fit ? "fit" : "fixed" };
+        if (fit)
+            arguments.push_back("--fit");
+        const TProgramResult run = Run(arguments);
+        ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    }
+    // Stone changes the sprite at its first tick only: later frames differ
+    // only where an earlier frame stays in the buffer.
+    EXPECT_EQ(FromPng("fit/frame-0002.png"), FromPng("fit/frame-0003.png"));
+    EXPECT_NE(FromPng("fixed/frame-0002.png"), FromPng("fixed/frame-0003.png"));
 }
 
 } // namespace
