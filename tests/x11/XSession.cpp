@@ -65,7 +65,7 @@ std::string TitleOf(Display* D, Window W)
 
 void Pause(std::chrono::milliseconds Time) { std::this_thread::sleep_for(Time); }
 
-TXvfb::TXvfb()
+TXvfb::TXvfb(const std::string& Size)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -76,7 +76,7 @@ TXvfb::TXvfb()
         StopWithParent();
         ::close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", Size.c_str(), "-nolisten", "tcp",
             static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -16,7 +16,9 @@ typedef unsigned long Window;
 
 class TXvfb {
 public:
-    TXvfb(); // throws std::runtime_error when no server starts
+    // A screen of Size ("WIDTHxHEIGHTxDEPTH"); throws std::runtime_error
+    // when no server starts.
+    explicit TXvfb(const std::string& Size = "1024x768x24");
     ~TXvfb();
     TXvfb(const TXvfb&) = delete;
     TXvfb& operator=(const TXvfb&) = delete;
