@@ -9,9 +9,7 @@
 
 namespace {
 
-struct TArt {
-    int Tile, SpriteWidth, SpriteHeight;
-};
+using TArt = TArtSize;
 
 class FitLayoutWindow : public Form1Fixture, public testing::WithParamInterface<TArt> {
 protected:
@@ -35,13 +33,8 @@ TEST_P(FitLayoutWindow, HasNoGapsCoversNothingAndDoesNotSmear)
     // Every floor pixel outside the frame is its tile's.
     const int frameLeft = 16 + 2 * art.Tile + 4, frameTop = frameLeft;
     EXPECT_EQ(Layout.FrameLeft, frameLeft);
-    for (int y = 16; y < 16 + 5 * art.Tile; ++y)
-        for (int x = 16; x < 16 + 6 * art.Tile; ++x) {
-            const bool inFrame = x >= frameLeft && x < frameLeft + art.SpriteWidth && y >= frameTop
-                && y < frameTop + art.SpriteHeight;
-            if (!inFrame)
-                ASSERT_EQ(client.At(x, y), tile.At((x - 16) % art.Tile, (y - 16) % art.Tile)) << x << ", " << y;
-        }
+    const auto amiss = FirstFloorPixelAmiss(client, tile, art);
+    EXPECT_FALSE(amiss) << "floor pixel " << amiss->first << ", " << amiss->second;
     // The names and the note stand clear of the floor and the frame, inside the window.
     const int right = std::max(16 + 6 * art.Tile, frameLeft + art.SpriteWidth);
     const int bottom = std::max(16 + 5 * art.Tile, frameTop + art.SpriteHeight);
@@ -59,13 +52,8 @@ TEST_P(FitLayoutWindow, HasNoGapsCoversNothingAndDoesNotSmear)
     EXPECT_EQ(FrameArea(art.SpriteWidth, art.SpriteHeight), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Art, FitLayoutWindow,
-    testing::Values(TArt { 16, 8, 8 }, TArt { 16, 40, 40 }, TArt { 16, 200, 150 }, TArt { 40, 8, 8 },
-        TArt { 40, 40, 40 }, TArt { 40, 200, 150 }, TArt { 64, 8, 8 }, TArt { 64, 40, 40 }, TArt { 64, 200, 150 }),
-    [](const testing::TestParamInfo<TArt>& Info) {
-        return "Tile" + std::to_string(Info.param.Tile) + "Sprite" + std::to_string(Info.param.SpriteWidth) + "x"
-            + std::to_string(Info.param.SpriteHeight);
-    });
+INSTANTIATE_TEST_SUITE_P(Art, FitLayoutWindow, testing::ValuesIn(EveryArtSize()),
+    [](const testing::TestParamInfo<TArt>& Info) { return ArtSizeName(Info.param); });
 
 class FitOnAFortyPixelTile : public FitLayoutWindow {};
 
@@ -87,9 +75,7 @@ TEST_P(FitOnAFortyPixelTile, ChangesNoPixel)
 
 INSTANTIATE_TEST_SUITE_P(Art, FitOnAFortyPixelTile,
     testing::Values(TArt { 40, 40, 40 }, TArt { 40, 32, 40 }, TArt { 40, 8, 8 }),
-    [](const testing::TestParamInfo<TArt>& Info) {
-        return "Sprite" + std::to_string(Info.param.SpriteWidth) + "x" + std::to_string(Info.param.SpriteHeight);
-    });
+    [](const testing::TestParamInfo<TArt>& Info) { return ArtSizeName(Info.param); });
 
 TEST_F(FitLayoutWindow, FollowsASavedSpriteOfAnotherSize)
 {

@@ -1,5 +1,6 @@
 // The window's layouts: the form definition's, and the one fitted to the
 // art; and the status line's text.
+#include "ArtImages.h"
 #include "Playback.h"
 #include "PreviewLayout.h"
 
@@ -10,9 +11,7 @@
 
 namespace {
 
-struct TArt {
-    int Tile, SpriteWidth, SpriteHeight;
-};
+using TArt = TArtSize;
 
 class FittedLayoutOf : public testing::TestWithParam<TArt> {};
 
@@ -43,13 +42,8 @@ TEST_P(FittedLayoutOf, PutsTheFloorTilesSideBySideAndClearsTheNamesAndTheNote)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Art, FittedLayoutOf,
-    testing::Values(TArt { 16, 8, 8 }, TArt { 16, 40, 40 }, TArt { 16, 200, 150 }, TArt { 40, 8, 8 },
-        TArt { 40, 40, 40 }, TArt { 40, 200, 150 }, TArt { 64, 8, 8 }, TArt { 64, 40, 40 }, TArt { 64, 200, 150 }),
-    [](const testing::TestParamInfo<TArt>& Info) {
-        return "Tile" + std::to_string(Info.param.Tile) + "Sprite" + std::to_string(Info.param.SpriteWidth) + "x"
-            + std::to_string(Info.param.SpriteHeight);
-    });
+INSTANTIATE_TEST_SUITE_P(Art, FittedLayoutOf, testing::ValuesIn(EveryArtSize()),
+    [](const testing::TestParamInfo<TArt>& Info) { return ArtSizeName(Info.param); });
 
 TEST(FittedLayout, OnA40PixelTileWithTheSpriteWithinItIsTheFormDefinitions)
 {

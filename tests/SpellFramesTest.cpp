@@ -168,17 +168,13 @@ TEST_F(SpellFrames, APngAndABmpOfOnePictureGiveTheSameFrames)
 
 namespace {
 
-struct TFitArt {
-    int Tile, SpriteWidth, SpriteHeight;
-};
-
-class FittedFrames : public SpellFrames, public testing::WithParamInterface<TFitArt> {};
+class FittedFrames : public SpellFrames, public testing::WithParamInterface<TArtSize> {};
 
 // --fit renders what the window shows with --fit: the frame of the
 // sprite's whole size, composed on the floor under it.
 TEST_P(FittedFrames, AreTheFittedWindowsFrames)
 {
-    const TFitArt art = GetParam();
+    const TArtSize art = GetParam();
     WriteImage("player.bmp", FigureSprite(art.SpriteWidth, art.SpriteHeight));
     WriteImage("tile.bmp", PatternTile(art.Tile, art.Tile));
     const TProgramResult run = Run({ "--fit", "--spell", "Holy Fire", "--ticks", "4", "--frames", "out" });
@@ -201,8 +197,8 @@ TEST_P(FittedFrames, AreTheFittedWindowsFrames)
 }
 
 INSTANTIATE_TEST_SUITE_P(Art, FittedFrames,
-    testing::Values(TFitArt { 16, 200, 150 }, TFitArt { 64, 8, 8 }, TFitArt { 40, 32, 40 }),
-    [](const testing::TestParamInfo<TFitArt>& Info) { return "Tile" + std::to_string(Info.param.Tile); });
+    testing::Values(TArtSize { 16, 200, 150 }, TArtSize { 64, 8, 8 }, TArtSize { 40, 32, 40 }),
+    [](const testing::TestParamInfo<TArtSize>& Info) { return ArtSizeName(Info.param); });
 
 TEST_F(SpellFrames, FitLeavesNoSmearWhereTheTileDoesNotReach)
 {

@@ -28,3 +28,31 @@ TRefImage PatternTile(int Width, int Height)
         }
     return image;
 }
+
+std::vector<TArtSize> EveryArtSize()
+{
+    std::vector<TArtSize> sizes;
+    for (int tile : { 16, 40, 64 })
+        for (const auto& [width, height] : { std::pair { 8, 8 }, std::pair { 40, 40 }, std::pair { 200, 150 } })
+            sizes.push_back({ tile, width, height });
+    return sizes;
+}
+
+std::string ArtSizeName(const TArtSize& Size)
+{
+    return "Tile" + std::to_string(Size.Tile) + "Sprite" + std::to_string(Size.SpriteWidth) + "x"
+        + std::to_string(Size.SpriteHeight);
+}
+
+std::optional<std::pair<int, int>> FirstFloorPixelAmiss(
+    const TRefImage& Window, const TRefImage& Tile, const TArtSize& Size)
+{
+    const int frame = 16 + 2 * Size.Tile + 4;
+    for (int y = 16; y < 16 + 5 * Size.Tile; ++y)
+        for (int x = 16; x < 16 + 6 * Size.Tile; ++x) {
+            const bool inFrame = x >= frame && x < frame + Size.SpriteWidth && y >= frame && y < frame + Size.SpriteHeight;
+            if (!inFrame && !(Window.At(x, y) == Tile.At((x - 16) % Size.Tile, (y - 16) % Size.Tile)))
+                return std::pair { x, y };
+        }
+    return std::nullopt;
+}

@@ -162,15 +162,11 @@ TEST_F(ZoomedWindow, AClickOnASpellNameAtZoomFourSelectsIt)
     ExpectBlocksOf(expected, Client(at), 4);
 }
 
-struct TFitArt {
-    int Tile, SpriteWidth, SpriteHeight;
-};
-
-class FitWindow : public Playback, public testing::WithParamInterface<TFitArt> {};
+class FitWindow : public Playback, public testing::WithParamInterface<TArtSize> {};
 
 TEST_P(FitWindow, LaysTheFloorSideBySideClearOfTheNamesWithoutSmear)
 {
-    const TFitArt art = GetParam();
+    const TArtSize art = GetParam();
     WriteFile(folder_.Path() / "player.bmp", [&] {
         const TRefImage sprite = FigureSprite(art.SpriteWidth, art.SpriteHeight);
         return Bmp24(sprite.Width, sprite.Height, sprite.Pixels);
@@ -185,13 +181,8 @@ TEST_P(FitWindow, LaysTheFloorSideBySideClearOfTheNamesWithoutSmear)
     EXPECT_EQ(at.Width, std::max(343, right + 71 + 8));
     EXPECT_EQ(at.Height, std::max(263, bottom + 47));
     const TRefImage shot = Client(at);
-    for (int y = 16; y < 16 + 5 * art.Tile; ++y)
-        for (int x = 16; x < 16 + 6 * art.Tile; ++x) {
-            const bool inFrame = x >= frameLeft && x < frameLeft + art.SpriteWidth && y >= frameLeft
-                && y < frameLeft + art.SpriteHeight;
-            if (!inFrame)
-                ASSERT_EQ(shot.At(x, y), tile.At((x - 16) % art.Tile, (y - 16) % art.Tile)) << x << "," << y;
-        }
+    const auto amiss = FirstFloorPixelAmiss(shot, tile, art);
+    EXPECT_FALSE(amiss) << "floor pixel " << amiss->first << ", " << amiss->second;
     // The heading's text where the names now start.
     bool text = false;
     for (int y = 16; y < 29; ++y)
@@ -205,8 +196,8 @@ TEST_P(FitWindow, LaysTheFloorSideBySideClearOfTheNamesWithoutSmear)
 }
 
 INSTANTIATE_TEST_SUITE_P(Art, FitWindow,
-    testing::Values(TFitArt { 16, 200, 150 }, TFitArt { 64, 8, 8 }, TFitArt { 40, 40, 40 }),
-    [](const testing::TestParamInfo<TFitArt>& Info) { return "Tile" + std::to_string(Info.param.Tile); });
+    testing::Values(TArtSize { 16, 200, 150 }, TArtSize { 64, 8, 8 }, TArtSize { 40, 40, 40 }),
+    [](const testing::TestParamInfo<TArtSize>& Info) { return ArtSizeName(Info.param); });
 
 TEST_F(Playback, FitOnTheSampleImagesChangesNoPixel)
 {
