@@ -134,8 +134,10 @@ void TLabel::SetCaption(std::string Caption)
     AdjustSize();
     PlaceWidget();
     widget_->update();
-    QAccessibleEvent changed(widget_.get(), QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(widget_.get(), QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 bool TLabel::Visible() const { return !widget_->isHidden(); }
