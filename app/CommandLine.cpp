@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,15 @@ QStringList ArgumentsOf(const std::vector<std::string>& Arguments)
 }
 
 std::string BytesOf(const QString& Argument) { return Argument.toLatin1().toStdString(); }
+
+std::optional<int> NumberIn(const std::string& Text, int Min, int Max)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+    if (error != std::errc() || end != Text.data() + Text.size() || value < Min || value > Max)
+        return std::nullopt;
+    return value;
+}
 
 std::string ToolMessage(std::string Text)
 {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ private:
 QStringList ArgumentsOf(int Argc, char** Argv);
 QStringList ArgumentsOf(const std::vector<std::string>& Arguments);
 std::string BytesOf(const QString& Argument);
+
+// The whole number Text spells, when it lies from Min to Max; nothing else
+// (no blanks, no sign, no trailing text).
+std::optional<int> NumberIn(const std::string& Text, int Min, int Max);
 
 // Every message of both programs has one form, as command-line tools write
 // them: "PROGRAM: what is wrong", starting in lower case (but for a name

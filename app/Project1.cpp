@@ -49,12 +49,10 @@ void ReadCommandLine(int Argc, char** Argv)
         ExitWithError("Project1", error);
     AnswerHelpOrVersion(commandLine);
     if (commandLine.Parser().isSet(zoom)) {
-        const QString value = commandLine.Parser().value(zoom);
-        bool number = false;
-        const int parsed = value.toInt(&number);
-        if (!number || parsed < 1 || parsed > 8 || value.trimmed() != value)
-            ExitWithError("Project1", "--zoom takes a whole number from 1 to 8");
-        StartZoom = parsed;
+        const std::optional<int> parsed = NumberIn(BytesOf(commandLine.Parser().value(zoom)), 1, MaxZoom);
+        if (!parsed)
+            ExitWithError("Project1", "--zoom takes a whole number from 1 to " + std::to_string(MaxZoom));
+        StartZoom = *parsed;
     }
     FitLayout = commandLine.Parser().isSet(fit);
     if (commandLine.Parser().isSet(spells))

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 namespace {
 
@@ -65,14 +64,6 @@ public:
     }
 };
 
-std::optional<int> NumberIn(const std::string& Text, int Min, int Max)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
-    if (error != std::errc() || end != Text.data() + Text.size() || value < Min || value > Max)
-        return std::nullopt;
-    return value;
-}
 
 // The file's spells, and the spell the user typed among them and the five:
 // its name, its own ticks where --ticks is not given, and its looping.

@@ -145,6 +145,32 @@ public:
         clock->start(20);
     }
 
+    // Takes a new fixed size, growing or shrinking around the window's
+    // centre or from its top-left corner, and stays on its screen as far as
+    // it fits there (its top-left corner first).
+    void ResizeFixed(const QSize& Size, bool AroundCentre)
+    {
+        if (!isVisible()) {
+            setFixedSize(Size);
+            return;
+        }
+        const QRect frame = frameGeometry();
+        const QSize decorations = frame.size() - size();
+        QRect wanted(frame.topLeft(), Size + decorations);
+        if (AroundCentre)
+            wanted.moveCenter(frame.center());
+        if (const QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            wanted.moveRight(std::min(wanted.right(), area.right()));
+            wanted.moveBottom(std::min(wanted.bottom(), area.bottom()));
+            wanted.moveLeft(std::max(wanted.left(), area.left()));
+            wanted.moveTop(std::max(wanted.top(), area.top()));
+        }
+        setFixedSize(Size);
+        if (wanted.topLeft() != frame.topLeft())
+            move(wanted.topLeft());
+    }
+
 protected:
     void changeEvent(QEvent* Event) override
     {
@@ -189,33 +215,6 @@ private:
 
     TForm& form_;
     bool drawsTitleBar_ = false;
-
-public:
-    // Takes a new fixed size, growing or shrinking around the window's
-    // centre or from its top-left corner, and stays on its screen as far as
-    // it fits there (its top-left corner first).
-    void ResizeFixed(const QSize& Size, bool AroundCentre)
-    {
-        if (!isVisible()) {
-            setFixedSize(Size);
-            return;
-        }
-        const QRect frame = frameGeometry();
-        const QSize decorations = frame.size() - size();
-        QRect wanted(frame.topLeft(), Size + decorations);
-        if (AroundCentre)
-            wanted.moveCenter(frame.center());
-        if (const QScreen* screen = this->screen()) {
-            const QRect area = screen->availableGeometry();
-            wanted.moveRight(std::min(wanted.right(), area.right()));
-            wanted.moveBottom(std::min(wanted.bottom(), area.bottom()));
-            wanted.moveLeft(std::max(wanted.left(), area.left()));
-            wanted.moveTop(std::max(wanted.top(), area.top()));
-        }
-        setFixedSize(Size);
-        if (wanted.topLeft() != frame.topLeft())
-            move(wanted.topLeft());
-    }
 };
 
 TForm::TForm()

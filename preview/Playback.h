@@ -8,6 +8,8 @@
 // the normal pace.
 inline constexpr std::array<unsigned, 5> TickPeriods { 300, 150, 75, 38, 19 };
 inline constexpr int NormalPace = 2;
+// The window's zoom goes from 1 to this.
+inline constexpr int MaxZoom = 8;
 
 struct TPlayback {
     bool Paused = false;

@@ -2,14 +2,6 @@
 
 #include "TCanvas.h"
 
-TReplayStart::TReplayStart()
-{
-    for (TBitmap* keyed : { &sprite_, &frameBuffer_ }) {
-        keyed->SetTransparentColor(clWhite);
-        keyed->SetTransparent(true);
-    }
-}
-
 void TReplayStart::Capture(
     const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window, const TPreviewLayout& Layout)
 {

@@ -12,16 +12,15 @@
 
 class TReplayStart {
 public:
-    TReplayStart();
-
     // Takes the state before the first tick after a selection. Window is
     // the window's surface, whose frame area the frames are drawn over.
     void Capture(const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window, const TPreviewLayout& Layout);
     bool Captured() const { return captured_; }
     void Forget() { captured_ = false; }
 
-    // Puts the sprite, the frame buffer and the random source back as they
-    // were, and WindowArea is the frame area as the window showed it then.
+    // Puts the pixels of the sprite and the frame buffer (each keeps its own
+    // transparency) and the random source back as they were, and WindowArea
+    // is the frame area as the window showed it then.
     void Restore(TBitmap& Sprite, TBitmap& FrameBuffer, TBitmap& WindowArea) const;
 
     // A reload while paused: the same ticks again, from these pixels.

@@ -126,7 +126,6 @@ std::vector<TSpellDefinition> SpellsOfTheFile()
 // shows at once; one that is gone leaves no spell selected.
 void ListSpells(TForm1& Form, std::vector<TSpellDefinition> FromFile)
 {
-    const std::size_t before = Form.SpellFileLabels.size();
     Spellbook = TSpellbook(std::move(FromFile));
     for (TLabel* label : Form.SpellFileLabels)
         Form.RemoveComponent(label);
@@ -135,8 +134,7 @@ void ListSpells(TForm1& Form, std::vector<TSpellDefinition> FromFile)
     for (std::size_t i = SpellList.size(); i < spells.size(); ++i)
         Form.SpellFileLabels.push_back(MakeSpellLabel(&Form, SpellLabelTop(int(i)), spells[i].Caption,
             &TForm1::SpellFileLabelClick));
-    if (Form.SpellFileLabels.size() != before || FitLayout)
-        UpdateLayout(Form);
+    UpdateLayout(Form);
     HighlightSelectedSpell(Form);
     if (CurrentSpell.empty())
         return;

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int MaxZoom = 8;
 // The status line: 13 pixels of text, 3 below the note and 3 below it.
 constexpr int StatusLineGap = 3, StatusLineHeight = 13;
 

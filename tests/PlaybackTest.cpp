@@ -30,6 +30,12 @@ protected:
         SpellChanged = true;
     }
     std::string Status() const { return Form->Label9->Visible() ? Form->Label9->Caption() : ""; }
+    void TurnWheel(int Delta, Qt::KeyboardModifiers Modifiers = Qt::ControlModifier)
+    {
+        QWheelEvent turn(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, Delta), Qt::NoButton, Modifiers,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Form->TopLevel(), &turn);
+    }
 };
 
 class StepBack : public Playback, public testing::WithParamInterface<const char*> {};
@@ -155,22 +161,14 @@ TEST_F(Playback, CtrlKeysAndTheWheelZoomFromOneToEight)
     EXPECT_EQ(Form->Zoom(), 3);
     Press(Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(Form->Zoom(), 2);
-    for (int i = 0; i < 10; ++i) {
-        QWheelEvent notch(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
-            Qt::NoScrollPhase, false);
-        QApplication::sendEvent(Form->TopLevel(), &notch);
-    }
+    for (int i = 0; i < 10; ++i)
+        TurnWheel(120);
     EXPECT_EQ(Form->Zoom(), 8);
     // Half notches, as touchpads send them, add up.
-    for (int i = 0; i < 2; ++i) {
-        QWheelEvent half(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -60), Qt::NoButton, Qt::ControlModifier,
-            Qt::NoScrollPhase, false);
-        QApplication::sendEvent(Form->TopLevel(), &half);
-    }
+    for (int i = 0; i < 2; ++i)
+        TurnWheel(-60);
     EXPECT_EQ(Form->Zoom(), 7);
-    QWheelEvent plain(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
-    QApplication::sendEvent(Form->TopLevel(), &plain);
+    TurnWheel(120, Qt::NoModifier);
     EXPECT_EQ(Form->Zoom(), 7) << "the wheel alone does not zoom";
     Press(Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(Form->Zoom(), 1);

@@ -147,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(Options, CommandLine,
     testing::Values(TCommandCase { { "--help" }, 0, "Usage: Project1 [options] [SPRITE [TILE]]", "" },
         TCommandCase { { "-h" }, 0, "PNG", "" }, TCommandCase { { "--version" }, 0, "Project1 1.0.0.0\n", "" },
         TCommandCase { { "--bogus" }, 2, "", "Project1: unknown option 'bogus'\n" },
-        TCommandCase { { "a.png", "b.png", "c.png" }, 2, "", "Project1: too many arguments" }),
+        TCommandCase { { "a.png", "b.png", "c.png" }, 2, "", "Project1: too many arguments" },
+        TCommandCase { { "--zoom", "9" }, 2, "", "Project1: --zoom takes a whole number from 1 to 8\n" },
+        TCommandCase { { "--zoom", "2x" }, 2, "", "Project1: --zoom takes a whole number from 1 to 8\n" },
+        TCommandCase { { "--help" }, 0, "--fit", "" }),
     [](const testing::TestParamInfo<TCommandCase>& Info) { return std::to_string(Info.index); });
 
 TEST_F(OwnFiles, ASpriteRenamedOverTheOldOneShowsWithinAQuarterSecond)
