@@ -133,10 +133,12 @@ protected:
         StartSession();
     }
 
-    // An Xvfb of its own with weston nested in it.
+    // An Xvfb of its own with weston nested in it. The X screen is larger
+    // than weston's 1024 x 768 output window, so that the pointer can leave
+    // that window and come back in (see PointerFollowed).
     void StartSession()
     {
-        x_ = std::make_unique<TXvfb>();
+        x_ = std::make_unique<TXvfb>("1280x1024x24");
         weston_ = std::make_unique<TWeston>(TWeston::TBackend::NestedInX, x_->Name());
         display_ = x_->Name();
     }
@@ -160,10 +162,15 @@ protected:
     }
 
     // Whether weston draws its cursor where the pointer went, over the floor.
+    // Weston's X11 backend often takes no notice of a pointer that was in
+    // its window from the start; one that enters the window from outside it
+    // wakes it, so the pointer comes in from the X screen's free corner.
     bool PointerFollowed(std::pair<int, int> At)
     {
         const TRefImage floor = RefCrop(ClientAt(*weston_, At), 56, 56, 16, 24);
         for (int i = 0; i < 10; ++i) {
+            x_->MovePointer(1200, 1000);
+            Pause(50ms);
             x_->MovePointer(At.first + 60 + i % 2, At.second + 60);
             Pause(100ms);
             if (!(RefCrop(ClientAt(*weston_, At), 56, 56, 16, 24) == floor))
