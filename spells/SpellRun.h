@@ -7,6 +7,7 @@
 //
 // After the first tick of a spell on a sprite of one size, a tick
 // allocates nothing.
+#include "EffectTable.h"
 #include "GraphicFX.h"
 #include "Spellbook.h"
 #include "TBitmap.h"
@@ -43,7 +44,7 @@ private:
     const TBitmap* lastShown_ = nullptr;
     bool lastHidden_ = false;
     TBitmap loaded_, look_;
-    std::vector<std::uint64_t> outlineRows_;
+    TLookScratch lookScratch_;
 };
 
 // The look steps, on a picture whose white pixels are its background.

@@ -14,10 +14,9 @@
 #include <string_view>
 #include <vector>
 
+// An effect's name in the code; what it is and does is its entry in the
+// effect table (EffectTable.h), where the file's names and order live.
 enum class TEffect { Cycle, Stir, Invert, Grey, Tint, Ramp, Outline, Dissolve, Blink };
-
-// Whether the effect changes the sprite itself (and so accumulates).
-constexpr bool IsBuildUp(TEffect Effect) { return Effect <= TEffect::Grey; }
 
 struct TRgb {
     std::uint8_t R = 0, G = 0, B = 0;

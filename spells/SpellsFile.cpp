@@ -1,6 +1,7 @@
 #include "SpellsFile.h"
 
 #include "BitmapErrors.h"
+#include "EffectTable.h"
 #include "PrintableText.h"
 
 #include <toml++/toml.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -26,28 +28,15 @@ struct TMistake {
 [[noreturn]] void Fail(const toml::node& At, std::string What) { throw TMistake { At.source().begin, std::move(What) }; }
 [[noreturn]] void Fail(const toml::key& At, std::string What) { throw TMistake { At.source().begin, std::move(What) }; }
 
-constexpr std::array<std::string_view, 9> EffectNames { "cycle", "stir", "invert", "grey", "tint", "ramp", "outline",
-    "dissolve", "blink" };
-
-// The keys each effect takes besides effect, from, until and every.
-std::vector<std::string_view> SettingsOf(TEffect Effect)
+// Artists write "color" as often as "colour": every key spelt with
+// "colour" takes the other spelling too, as the same key.
+std::string CanonicalKey(std::string_view Key)
 {
-    switch (Effect) {
-    case TEffect::Stir:
-        return { "channel" };
-    case TEffect::Tint:
-        return { "colour", "amount", "blend" };
-    case TEffect::Ramp:
-        return { "colours" };
-    case TEffect::Outline:
-        return { "colour", "connect" };
-    case TEffect::Dissolve:
-        return { "amount", "seed", "edge", "edge_width" };
-    case TEffect::Blink:
-        return { "period", "on" };
-    default:
-        return {};
-    }
+    std::string key(Key);
+    for (std::size_t at = key.find("color"); at != std::string::npos; at = key.find("color", at + 6))
+        if (key.compare(at, 6, "colour") != 0)
+            key.insert(at + 4, "u");
+    return key;
 }
 
 void OnlyKeys(const toml::table& Table, const std::vector<std::string_view>& Allowed, const std::string& Where)
@@ -55,6 +44,40 @@ void OnlyKeys(const toml::table& Table, const std::vector<std::string_view>& All
     for (auto&& [key, value] : Table)
         if (std::find(Allowed.begin(), Allowed.end(), key.str()) == Allowed.end())
             Fail(key, "unknown key '" + PrintableText(key.str()) + "' " + Where);
+}
+
+bool Before(const toml::source_position& A, const toml::source_position& B)
+{
+    return A.line < B.line || (A.line == B.line && A.column < B.column);
+}
+
+// A step's values by their keys, either spelling of "colour" as one. A key
+// that is not Allowed, or given in both spellings (a mistake at the
+// second), is refused; Takes lists what the effect takes.
+std::map<std::string, const toml::node*> StepKeys(
+    const toml::table& Table, const std::vector<std::string_view>& Allowed, const std::string& Of)
+{
+    std::map<std::string, const toml::key*> spelt;
+    std::map<std::string, const toml::node*> values;
+    for (auto&& [key, value] : Table) {
+        std::string canonical = CanonicalKey(key.str());
+        if (std::find(Allowed.begin(), Allowed.end(), canonical) == Allowed.end()) {
+            std::string takes;
+            for (std::string_view name : Allowed)
+                takes += (takes.empty() ? "" : ", ") + std::string(name);
+            Fail(key, "unknown key '" + PrintableText(key.str()) + "' for " + Of + " (it takes " + takes + ")");
+        }
+        if (const auto earlier = spelt.find(canonical); earlier != spelt.end()) {
+            const bool keyIsLater = Before(earlier->second->source().begin, key.source().begin);
+            const toml::key& second = keyIsLater ? key : *earlier->second;
+            const toml::key& first = keyIsLater ? *earlier->second : key;
+            Fail(second, "'" + PrintableText(second.str()) + "' is '" + PrintableText(first.str())
+                    + "' again (give one of them)");
+        }
+        spelt.emplace(canonical, &key);
+        values.emplace(std::move(canonical), &value);
+    }
+    return values;
 }
 
 const toml::node& Needed(const toml::table& Table, std::string_view Key, const std::string& Where)
@@ -134,98 +157,117 @@ TAmount Amount(const toml::node& Node, std::string_view Key)
     return amount;
 }
 
+// A setting's value, checked as the effect table's keys ask.
+class TTomlSetting final : public TSettingValue {
+public:
+    TTomlSetting(const toml::node& Node, std::string_view Key)
+        : node_(Node)
+        , key_(Key)
+    {
+    }
+    long long Integer(long long Min, long long Max) const override { return ::Integer(node_, key_, Min, Max); }
+    double Fraction() const override { return ::Fraction(node_, key_); }
+    TRgb Colour() const override { return ::Colour(node_, key_); }
+    std::vector<TRgb> Colours(int Min, int Max) const override
+    {
+        const toml::array* list = node_.as_array();
+        if (!list || int(list->size()) < Min || int(list->size()) > Max)
+            Fail("'" + key_ + "' must be a list of " + std::to_string(Min) + " to " + std::to_string(Max) + " colours");
+        std::vector<TRgb> colours;
+        for (const toml::node& colour : *list)
+            colours.push_back(::Colour(colour, key_));
+        return colours;
+    }
+    TAmount Amount() const override { return ::Amount(node_, key_); }
+    int OneOf(std::initializer_list<std::string_view> Words) const override
+    {
+        const toml::value<std::string>* text = node_.as_string();
+        int at = 0;
+        for (std::string_view word : Words) {
+            if (text && SameNameInAnyCase(text->get(), word))
+                return at;
+            ++at;
+        }
+        std::string choices;
+        at = 0;
+        for (std::string_view word : Words) {
+            choices += std::string(at == 0 ? "" : at + 1 == int(Words.size()) ? " or " : ", ") + "\"" + std::string(word) + "\"";
+            ++at;
+        }
+        Fail("'" + key_ + "' must be " + choices);
+    }
+    [[noreturn]] void Fail(const std::string& What) const override { ::Fail(node_, What); }
+
+private:
+    const toml::node& node_;
+    std::string key_;
+};
+
 TSpellStep Step(const toml::table& Table, const std::string& Spell)
 {
     const std::string where = "in a step of \"" + Spell + "\"";
     const toml::node& effectNode = Needed(Table, "effect", where);
-    const std::string_view effectName = Text(effectNode, "effect");
-    const auto found = std::find(EffectNames.begin(), EffectNames.end(), effectName);
-    if (found == EffectNames.end())
-        Fail(effectNode, "unknown effect '" + PrintableText(effectName)
-                + "' (the effects are cycle, stir, invert, grey, tint, ramp, outline, dissolve, blink)");
+    const TEffectEntry* entry = EffectNamed(Text(effectNode, "effect"));
+    if (!entry)
+        Fail(effectNode, "unknown effect '" + PrintableText(Text(effectNode, "effect")) + "' (the effects are "
+                + EffectNameList() + ")");
     TSpellStep step;
-    step.Effect = TEffect(found - EffectNames.begin());
-    const std::string of = "for " + std::string(effectName);
+    step.Effect = entry->Effect;
+    const std::string of = "for " + std::string(entry->Name);
     std::vector<std::string_view> allowed { "effect", "from", "until", "every" };
-    for (std::string_view key : SettingsOf(step.Effect))
-        allowed.push_back(key);
-    OnlyKeys(Table, allowed, of);
+    for (const TSettingKey& key : entry->Keys)
+        allowed.push_back(key.Name);
+    const auto values = StepKeys(Table, allowed, std::string(entry->Name));
+    auto valueOf = [&](std::string_view Key) -> const toml::node* {
+        const auto found = values.find(std::string(Key));
+        return found == values.end() ? nullptr : found->second;
+    };
 
-    if (const toml::node* from = Table.get("from"))
+    if (const toml::node* from = valueOf("from"))
         step.From = int(Integer(*from, "from", 0, 1000000));
-    if (const toml::node* until = Table.get("until")) {
+    if (const toml::node* until = valueOf("until")) {
         step.Until = int(Integer(*until, "until", 1, 1000000));
         if (*step.Until <= step.From)
             Fail(*until, "'until' must come after 'from'");
     }
-    if (const toml::node* every = Table.get("every"))
+    if (const toml::node* every = valueOf("every"))
         step.Every = int(Integer(*every, "every", 1, 1000000));
-
-    switch (step.Effect) {
-    case TEffect::Stir:
-        if (const toml::node* channel = Table.get("channel")) {
-            const std::string_view name = Text(*channel, "channel");
-            if (name == "red")
-                step.Channel = 2;
-            else if (name == "green")
-                step.Channel = 1;
-            else if (name == "blue")
-                step.Channel = 0;
-            else
-                Fail(*channel, "'channel' must be \"red\", \"green\" or \"blue\"");
-        }
-        break;
-    case TEffect::Tint:
-        step.Colour = Colour(Needed(Table, "colour", of), "colour");
-        step.Amount = Amount(Needed(Table, "amount", of), "amount");
-        if (const toml::node* blend = Table.get("blend")) {
-            const std::string_view name = Text(*blend, "blend");
-            if (name == "mix")
-                step.Blend = TBlend::Mix;
-            else if (name == "add")
-                step.Blend = TBlend::Add;
-            else if (name == "multiply")
-                step.Blend = TBlend::Multiply;
-            else
-                Fail(*blend, "'blend' must be \"mix\", \"add\" or \"multiply\"");
-        }
-        break;
-    case TEffect::Ramp: {
-        const toml::node& colours = Needed(Table, "colours", of);
-        const toml::array* list = colours.as_array();
-        if (!list || list->size() < 2 || list->size() > 16)
-            Fail(colours, "'colours' must be a list of 2 to 16 colours");
-        for (const toml::node& colour : *list)
-            step.Colours.push_back(Colour(colour, "colours"));
-        break;
-    }
-    case TEffect::Outline:
-        step.Colour = Colour(Needed(Table, "colour", of), "colour");
-        if (const toml::node* connect = Table.get("connect")) {
-            step.Connect = int(Integer(*connect, "connect", 4, 8));
-            if (step.Connect != 4 && step.Connect != 8)
-                Fail(*connect, "'connect' must be 4 or 8");
-        }
-        break;
-    case TEffect::Dissolve:
-        step.Amount = Amount(Needed(Table, "amount", of), "amount");
-        if (const toml::node* seed = Table.get("seed"))
-            step.Seed = std::uint32_t(Integer(*seed, "seed", 0, 0xFFFFFFFFLL));
-        if (const toml::node* edge = Table.get("edge"))
-            step.Edge = Colour(*edge, "edge");
-        if (const toml::node* width = Table.get("edge_width"))
-            step.EdgeWeight = WeightOf(Fraction(*width, "edge_width"));
-        break;
-    case TEffect::Blink:
-        step.Period = int(Integer(Needed(Table, "period", of), "period", 2, 10000));
-        step.On = std::max(1, step.Period / 2);
-        if (const toml::node* on = Table.get("on"))
-            step.On = int(Integer(*on, "on", 1, step.Period));
-        break;
-    default:
-        break;
+    for (const TSettingKey& key : entry->Keys) {
+        const toml::node* value = valueOf(key.Name);
+        if (!value && key.Needed)
+            Fail(Table, "'" + std::string(key.Name) + "' is missing " + of);
+        if (value)
+            key.Read(TTomlSetting(*value, key.Name), step);
     }
     return step;
+}
+
+// A name as the list shows it: 1 to MaxSpellNameCharacters characters (code
+// points; toml++ has checked that the text is UTF-8), not all blanks, and no
+// control characters, which would draw a name over two lines or none.
+void CheckName(const toml::node& Node, std::string_view Name)
+{
+    int characters = 0;
+    bool blank = true, control = false;
+    for (std::size_t i = 0; i < Name.size();) {
+        const auto lead = static_cast<unsigned char>(Name[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < Name.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(Name[i + k]) & 0x3F);
+        i += length;
+        ++characters;
+        control = control || c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029;
+        const bool space = c == ' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x202F
+            || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+        blank = blank && space;
+    }
+    if (characters < 1 || characters > MaxSpellNameCharacters)
+        Fail(Node, "'name' must have 1 to " + std::to_string(MaxSpellNameCharacters) + " characters");
+    if (control)
+        Fail(Node, "'name' must hold no control characters (a newline, a tab)");
+    if (blank)
+        Fail(Node, "'name' must not be blank");
 }
 
 TSpellDefinition Spell(const toml::table& Table, const std::vector<TSpellDefinition>& Earlier)
@@ -234,8 +276,7 @@ TSpellDefinition Spell(const toml::table& Table, const std::vector<TSpellDefinit
     const toml::node& nameNode = Needed(Table, "name", "in a [[spell]]");
     TSpellDefinition spell;
     spell.Name = spell.Caption = std::string(Text(nameNode, "name"));
-    if (spell.Name.empty() || spell.Name.size() > 40)
-        Fail(nameNode, "'name' must have 1 to 40 characters");
+    CheckName(nameNode, spell.Name);
     for (const TSpellDefinition& other : BuiltInSpells())
         if (SameNameInAnyCase(spell.Name, other.Caption) || SameNameInAnyCase(spell.Name, other.Name))
             Fail(nameNode, "the name \"" + PrintableText(spell.Name) + "\" is a built-in spell's");

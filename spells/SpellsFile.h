@@ -40,6 +40,8 @@ constexpr std::size_t MaxSpellsFileBytes = 256 * 1024;
 constexpr int MaxFileSpells = 16;
 constexpr int MaxSpellSteps = 32;
 constexpr int MaxSpellTicks = 10000;
+// A spell's name, in characters (code points), as users count them.
+constexpr int MaxSpellNameCharacters = 40;
 
 // The spells of Text, a spells file's contents; File names it in errors.
 std::vector<TSpellDefinition> ParseSpells(std::string_view Text, const std::string& File);

@@ -3,9 +3,12 @@
 // and every, ticks with and without repeat.
 #include "BmpFile.h"
 #include "Random.h"
+#include "EffectTable.h"
 #include "SpellRun.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace {
 
@@ -34,6 +37,24 @@ std::vector<TBgrPixel> Bgr(const std::vector<TRgbPixel>& Pixels)
 }
 
 constexpr TRgbPixel W { 255, 255, 255 };
+
+// Every effect is one entry: a unique name, and the function its kind runs,
+// so that no effect can be listed and then do nothing.
+TEST(EffectTable, EachEntryHasAUniqueNameAndTheFunctionOfItsKind)
+{
+    std::set<std::string> names;
+    for (const TEffectEntry& entry : EffectTable()) {
+        EXPECT_TRUE(names.insert(std::string(entry.Name)).second) << entry.Name;
+        EXPECT_EQ(&EntryOf(entry.Effect), &entry) << entry.Name;
+        EXPECT_EQ(EffectNamed(entry.Name), &entry);
+        EXPECT_EQ(entry.PerPixel != nullptr, entry.Kind == TEffectKind::PerPixel) << entry.Name;
+        EXPECT_EQ(entry.WholeImage != nullptr, entry.Kind == TEffectKind::WholeImage) << entry.Name;
+        EXPECT_EQ(entry.Look != nullptr, entry.Kind == TEffectKind::Look) << entry.Name;
+        for (const TSettingKey& key : entry.Keys)
+            EXPECT_NE(key.Read, nullptr) << entry.Name << " " << key.Name;
+    }
+    EXPECT_EQ(EffectNameList(), "cycle, stir, invert, grey, tint, ramp, outline, dissolve, blink");
+}
 
 TEST(KeyFrames, WeightsOfValuesAndBetweenKeys)
 {

@@ -102,6 +102,14 @@ std::string Spells(int Count)
     return text;
 }
 
+std::string Repeated(const std::string& Text, int Count)
+{
+    std::string text;
+    for (int i = 0; i < Count; ++i)
+        text += Text;
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, SpellsFileMistake,
     testing::Values(TMistakeCase { "NotToml", "[[spell]]\nname = \"A\nx = 1\n", 2, 10, ": error while parsing string" },
         TMistakeCase { "UnknownTopKey", "colour = \"#ffffff\"\n", 1, 1, "unknown key 'colour'" },
@@ -133,8 +141,71 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SpellsFileMistake,
         TMistakeCase { "RampOfOne", OneStep("effect = \"ramp\"\ncolours = [\"#000000\"]\n"), 5, 11, "2 to 16 colours" },
         TMistakeCase { "UntilBeforeFrom", OneStep("effect = \"cycle\"\nfrom = 4\nuntil = 4\n"), 6, 9, "after 'from'" },
         TMistakeCase { "WrongChannel", OneStep("effect = \"stir\"\nchannel = \"alpha\"\n"), 5, 11, "'channel'" },
-        TMistakeCase { "StepNotATable", "[[spell]]\nname = \"A\"\nstep = 3\n", 3, 8, "[[spell.step]]" }),
+        TMistakeCase { "StepNotATable", "[[spell]]\nname = \"A\"\nstep = 3\n", 3, 8, "[[spell.step]]" },
+        TMistakeCase { "UnknownKeyNamesTheKeys", OneStep("effect = \"tint\"\ncolour = \"#000000\"\namount = 1\nspeed = 2\n"),
+            7, 1, "unknown key 'speed' for tint (it takes effect, from, until, every, colour, amount, blend)" },
+        TMistakeCase { "BothSpellingsOfColour",
+            OneStep("effect = \"outline\"\ncolour = \"#000000\"\ncolor = \"#ffffff\"\n"), 6, 1,
+            "'color' is 'colour' again" },
+        TMistakeCase { "BothSpellingsColorFirst",
+            OneStep("effect = \"outline\"\ncolor = \"#000000\"\ncolour = \"#ffffff\"\n"), 6, 1,
+            "'colour' is 'color' again" },
+        TMistakeCase { "AliasKeepsItsChecks", OneStep("effect = \"ramp\"\ncolors = [\"#000000\"]\n"), 5, 10,
+            "'colours' must be a list of 2 to 16 colours" },
+        TMistakeCase { "NameOf41Characters", "[[spell]]\nname = \"" + std::string(41, 'x') + "\"\n", 2, 8,
+            "'name' must have 1 to 40 characters" },
+        TMistakeCase { "NameOf41Accents", "[[spell]]\nname = \"" + Repeated("\u00e9", 41) + "\"\n", 2, 8,
+            "1 to 40 characters" },
+        TMistakeCase { "BlankName", "[[spell]]\nname = \"  \\u3000 \"\n", 2, 8, "'name' must not be blank" },
+        TMistakeCase { "NameWithANewline", "[[spell]]\nname = \"Hit\\nFlash\"\n", 2, 8, "no control characters" },
+        TMistakeCase { "NameWithATab", "[[spell]]\nname = \"Hit\\tFlash\"\n", 2, 8, "no control characters" },
+        TMistakeCase { "NameWithAC1Control", "[[spell]]\nname = \"Hit\\u0085Flash\"\n", 2, 8, "no control characters" }),
     [](const testing::TestParamInfo<TMistakeCase>& Info) { return Info.param.Name; });
+
+// Names count as users count them: characters, not bytes.
+TEST(SpellsFile, NamesOfFortyCharactersInAnyScriptAreTaken)
+{
+    for (const std::string& name : { Repeated("\u00e9", 20), Repeated("\u00e9", 40), Repeated("\u706b", 14),
+             Repeated("\u706b", 40), Repeated("\U0001F525", 40), std::string(40, 'x'), std::string("\u00c9clair") }) {
+        const auto spells = ParseSpells("[[spell]]\nname = \"" + name + "\"\n[[spell.step]]\neffect = \"cycle\"\n", "s.toml");
+        ASSERT_EQ(spells.size(), 1u) << name;
+        EXPECT_EQ(spells[0].Name, name);
+    }
+}
+
+// "color" for "colour", and effect and blend names in any case, as artists write them.
+TEST(SpellsFile, ColourSpeltEitherWayAndNamesInAnyCase)
+{
+    const auto spells = ParseSpells(R"(
+[[spell]]
+name = "A"
+[[spell.step]]
+effect = "Tint"
+color = "#102030"
+amount = 0.5
+blend = "ADD"
+[[spell.step]]
+effect = "RAMP"
+colors = ["#000000", "#ffffff"]
+[[spell.step]]
+effect = "outline"
+color = "#ff0000"
+[[spell.step]]
+effect = "Stir"
+channel = "Green"
+)",
+        "s.toml");
+    ASSERT_EQ(spells.size(), 1u);
+    const std::vector<TSpellStep>& steps = spells[0].Steps;
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].Effect, TEffect::Tint);
+    EXPECT_EQ(steps[0].Colour, (TRgb { 0x10, 0x20, 0x30 }));
+    EXPECT_EQ(steps[0].Blend, TBlend::Add);
+    EXPECT_EQ(steps[1].Effect, TEffect::Ramp);
+    EXPECT_EQ(steps[1].Colours, (std::vector<TRgb> { { 0, 0, 0 }, { 255, 255, 255 } }));
+    EXPECT_EQ(steps[2].Colour, (TRgb { 255, 0, 0 }));
+    EXPECT_EQ(steps[3].Channel, 1);
+}
 
 // No file, however large or deep, is read without bound.
 TEST(SpellsFile, LargeAndDeepFilesAreRefused)
