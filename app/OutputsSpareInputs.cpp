@@ -30,6 +30,8 @@ std::optional<std::string> OutputReplacingAnInput(const TSpellFramesOptions& Opt
     };
     const std::string spells = Options.SpellsFile.empty() ? DefaultSpellsFileFor(Options.Sprite) : Options.SpellsFile;
     const TInput inputs[] = { { "sprite", Options.Sprite }, { "tile", Options.Tile }, { "spells file", spells } };
+    if (!Options.OutFile.empty() && !Options.DataFile.empty() && SameFile(Options.OutFile, Options.DataFile))
+        return "--data " + PrintableText(Options.DataFile) + " is the same file as --out " + PrintableText(Options.OutFile);
     for (const TInput& input : inputs) {
         for (const auto& [option, file] : { std::pair { "--out ", &Options.OutFile }, std::pair { "--data ", &Options.DataFile } })
             if (!file->empty() && SameFile(*file, input.File))

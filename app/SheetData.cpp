@@ -36,7 +36,7 @@ std::string SheetDataJson(const TSpellFramesOptions& Options, int FrameWidth, in
     const std::filesystem::path image
         = std::filesystem::absolute(Options.OutFile).lexically_normal().lexically_relative(data.parent_path().lexically_normal());
     const QJsonObject meta { { "app", "spell-frames" }, { "version", ProgramVersion },
-        { "image", QString::fromStdString(image.string()) }, { "format", "RGBA8888" },
+        { "image", QString::fromStdString(image.string()) }, { "format", "RGB888" } /* the sheet is RGB, PNG colour type 2 */,
         { "size", Size(columns * w, rows * h) }, { "scale", QString::number(Options.Scale) },
         { "frameTags", QJsonArray { QJsonObject { { "name", name }, { "from", 0 }, { "to", Options.Ticks - 1 },
                                         { "direction", "forward" } } } } };

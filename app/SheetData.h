@@ -12,13 +12,16 @@
 // FrameHeight before --scale.
 std::string SheetDataJson(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight);
 
-// Writes it under a temporary name beside DataFile, which it takes when
-// the sheet is complete: the data never stands without its sheet.
+// Writes it under a temporary name beside DataFile, before the render, so
+// that a data file that cannot be written stops the render before it
+// starts; it takes its name when the sheet is complete, and the data never
+// stands without its sheet.
 class TSheetData {
 public:
     // Throws EExportFailed.
     TSheetData(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight);
     void Commit() { out_.Commit(); }
+    void Undo() noexcept { out_.Undo(); }
 
 private:
     TOutputFile out_;

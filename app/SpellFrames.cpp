@@ -77,15 +77,23 @@ int main(int argc, char** argv)
     TProgress progress(options->Ticks);
     std::string note;
     try {
+        // Every output is made ready, and refused where it cannot be, before
+        // the first tick; at the end they take their names together.
         TSpellRenderer renderer(*options);
         const auto sink = MakeSinkFor(*options, renderer.FrameWidth(), renderer.FrameHeight());
-        renderer.Render(*sink, [&](int Done) { progress.Tick(Done); });
         std::optional<TSheetData> data;
         if (!options->DataFile.empty())
             data.emplace(*options, renderer.FrameWidth(), renderer.FrameHeight());
+        renderer.Render(*sink, [&](int Done) { progress.Tick(Done); });
         sink->Finish();
-        if (data)
-            data->Commit();
+        if (data) {
+            try {
+                data->Commit();
+            } catch (...) {
+                sink->Undo();
+                throw;
+            }
+        }
         note = sink->Note();
     } catch (const EInterrupted&) {
         progress.Clear();

@@ -59,6 +59,8 @@ TSpellRenderer::TSpellRenderer(const TSpellFramesOptions& Options)
     const int fileSpells = int(Options.FileSpells.size());
     layout_ = Options.Fit ? FittedLayout(tile_.Width(), tile_.Height(), sprite_.Width(), sprite_.Height(), 0, fileSpells)
                           : FixedLayout(fileSpells);
+    if (!FitsAWindow(layout_))
+        throw ERenderFailed(TooLargeForAWindow(layout_));
     client_.SetSize(layout_.ClientWidth, layout_.ClientHeight, FormColour);
     DrawFloor(*client_.Canvas(), tile_, layout_);
     frameWidth_ = std::min(frameBuffer_.Width(), layout_.ClientWidth - layout_.FrameLeft);
@@ -108,7 +110,9 @@ std::unique_ptr<TFrameSink> MakeSinkFor(const TSpellFramesOptions& Options, int 
 {
     if (!Options.FramesFolder.empty())
         return MakeFramesFolderSink(Options.FramesFolder, Options.Ticks);
-    switch (OutputFormatOf(Options.OutFile).value_or(TOutputFormat::PngSheet)) {
+    const TOutputFormat format = OutputFormatOf(Options.OutFile).value_or(TOutputFormat::PngSheet);
+    CheckOutputSize(format, FrameWidth * Options.Scale, FrameHeight * Options.Scale, Options.Ticks, Options.Columns);
+    switch (format) {
     case TOutputFormat::Gif:
         return MakeGifSink(Options.OutFile, Options.Looping);
     case TOutputFormat::Webp:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 std::optional<TOutputFormat> OutputFormatOf(const std::filesystem::path& File)
 {
@@ -32,4 +33,29 @@ bool IsFrameFileName(std::string_view Name)
         return false;
     const std::string_view number = Name.substr(prefix.size(), Name.size() - prefix.size() - suffix.size());
     return std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+void CheckOutputSize(TOutputFormat Format, int Width, int Height, int Count, int Columns)
+{
+    const auto tooLarge = [&](const char* What, int Max) {
+        throw EExportFailed("a " + std::string(What) + " frame is at most " + std::to_string(Max)
+            + " pixels wide and high, and these would be " + std::to_string(Width) + " x " + std::to_string(Height)
+            + "; use a smaller --scale or --frames DIR");
+    };
+    switch (Format) {
+    case TOutputFormat::Gif:
+        if (Width > MaxGifSide || Height > MaxGifSide)
+            tooLarge("GIF", MaxGifSide);
+        break;
+    case TOutputFormat::Webp:
+        if (Width > MaxWebpSide || Height > MaxWebpSide)
+            tooLarge("WebP", MaxWebpSide);
+        break;
+    case TOutputFormat::PngSheet: {
+        const long long rows = (Count + Columns - 1) / Columns;
+        if (1LL * Columns * Width * rows * Height > MaxSheetPixels)
+            throw EExportFailed("the sheet would be too large; use --frames DIR");
+        break;
+    }
+    }
 }

@@ -25,11 +25,28 @@ public:
     virtual ~TFrameSink() = default;
     virtual void Add(const TRgbFrame& Frame) = 0;
     virtual void Finish() = 0;
+    // After Finish, while the sink lives: what the output's name held
+    // before is back, for an output that must not stand without another
+    // (a sheet without its data). A frames folder never has such a
+    // partner, and keeps its frames.
+    virtual void Undo() noexcept {}
     // After Finish: what the user should know about the output, or nothing.
     virtual std::string Note() const { return {}; }
 };
 
 enum class TOutputFormat { PngSheet, Gif, Webp };
+
+// The largest frames each animation format stores: a GIF's sizes are 16
+// bits, a WebP's 14.
+constexpr int MaxGifSide = 65535;
+constexpr int MaxWebpSide = 16383;
+// A sheet larger than this is refused before anything is allocated;
+// --frames has no limit.
+constexpr long long MaxSheetPixels = 1LL << 28;
+
+// Throws EExportFailed when frames of Width x Height, Count of them,
+// Columns to a sheet's row, do not fit Format.
+void CheckOutputSize(TOutputFormat Format, int Width, int Height, int Count = 1, int Columns = 1);
 
 // The format that a file name's extension asks for (".png", ".gif",
 // ".webp", in any case); nothing for any other name.

@@ -91,6 +91,7 @@ public:
 
     void Add(const TRgbFrame& Frame) override
     {
+        CheckOutputSize(TOutputFormat::Gif, Frame.Width, Frame.Height);
         if (frames_ == 0) {
             Check(EGifPutScreenDesc(gif_, Frame.Width, Frame.Height, 8, 0, nullptr));
             if (looping_ == TLooping::Forever)
@@ -133,6 +134,8 @@ public:
             throw EExportFailed("cannot write " + PrintableText(out_.FinalPath().string()) + ": " + GifError(error));
         out_.Commit();
     }
+
+    void Undo() noexcept override { out_.Undo(); }
 
     std::string Note() const override
     {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -17,18 +19,24 @@ std::string Why() { return std::strerror(errno); }
 
 // The longest file name most file systems take (NAME_MAX).
 constexpr std::size_t LongestName = 255;
+// What the earlier file's hidden name adds to the temporary one.
+constexpr std::string_view EarlierSuffix = ".before";
 
 } // namespace
 
 TOutputFile::TOutputFile(std::filesystem::path Final)
     : final_(std::move(Final))
 {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(final_, ignored))
+        throw EExportFailed("cannot write " + PrintableText(final_.string()) + ": it is a folder");
     const std::filesystem::path folder = final_.parent_path().empty() ? "." : final_.parent_path();
     // A hidden name beside the final one: ".NAME.XXXXXX", with NAME cut
-    // short where the whole would pass the longest name a folder takes.
+    // short where the whole, or the earlier file's name, would pass the
+    // longest name a folder takes.
     const std::string suffix = ".XXXXXX", name = final_.filename().string();
     std::string hidden(".");
-    hidden.append(name, 0, LongestName - 1 - suffix.size()).append(suffix);
+    hidden.append(name, 0, LongestName - 1 - suffix.size() - EarlierSuffix.size()).append(suffix);
     std::string pattern = (folder / hidden).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
@@ -43,18 +51,57 @@ TOutputFile::TOutputFile(std::filesystem::path Final)
 
 TOutputFile::~TOutputFile()
 {
-    if (!committed_) {
-        std::error_code ignored;
+    std::error_code ignored;
+    if (!committed_)
         std::filesystem::remove(temporary_, ignored);
-    }
+    else if (!earlier_.empty())
+        std::filesystem::remove(earlier_, ignored);
 }
 
 void TOutputFile::Commit()
 {
     ThrowIfInterrupted(); // an interrupted export leaves nothing, not even a whole file
+    // The file the name holds now stays reachable under a hidden name, for
+    // Undo: a link where the file system has them, so that the rename below
+    // replaces the name in one step; otherwise the file moves aside first.
     std::error_code failed;
+    bool linked = false;
+    const std::filesystem::file_status there = std::filesystem::symlink_status(final_, failed);
+    if (std::filesystem::is_directory(there))
+        throw EExportFailed("cannot write " + PrintableText(final_.string()) + ": it is a folder");
+    if (std::filesystem::exists(there)) {
+        const std::filesystem::path earlier = temporary_.string() + std::string(EarlierSuffix);
+        std::filesystem::remove(earlier, failed);
+        std::filesystem::create_hard_link(final_, earlier, failed);
+        linked = !failed;
+        if (!linked)
+            std::filesystem::rename(final_, earlier, failed);
+        if (failed)
+            throw EExportFailed("cannot write " + PrintableText(final_.string()) + ": " + failed.message());
+        earlier_ = earlier;
+    }
     std::filesystem::rename(temporary_, final_, failed);
-    if (failed)
-        throw EExportFailed("cannot write " + PrintableText(final_.string()) + ": " + failed.message());
+    if (failed) {
+        const std::string why = failed.message();
+        std::error_code ignored;
+        if (!earlier_.empty() && linked)
+            std::filesystem::remove(earlier_, ignored);
+        else if (!earlier_.empty())
+            std::filesystem::rename(earlier_, final_, ignored);
+        earlier_.clear();
+        throw EExportFailed("cannot write " + PrintableText(final_.string()) + ": " + why);
+    }
     committed_ = true;
+}
+
+void TOutputFile::Undo() noexcept
+{
+    if (!committed_)
+        return;
+    std::error_code ignored;
+    if (earlier_.empty())
+        std::filesystem::remove(final_, ignored);
+    else
+        std::filesystem::rename(std::exchange(earlier_, {}), final_, ignored);
+    committed_ = false;
 }

@@ -2,13 +2,17 @@
 // A file written under a temporary name in its own folder, which takes its
 // real name only at Commit. A failed export therefore leaves nothing behind,
 // and a file of the same name stays whole until the new one is complete.
+// Until the object is destroyed, Undo puts back what the name held before
+// the commit, so that outputs that belong together take their names
+// together or not at all.
 #include <filesystem>
 
 class TOutputFile {
 public:
-    // Throws EExportFailed when the folder takes no new file.
+    // Throws EExportFailed when the folder takes no new file, or when the
+    // name is a folder's.
     explicit TOutputFile(std::filesystem::path Final);
-    ~TOutputFile(); // removes the temporary file unless committed
+    ~TOutputFile(); // removes the temporary file unless committed, and what Undo would have put back
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
@@ -16,8 +20,11 @@ public:
     const std::filesystem::path& FinalPath() const { return final_; }
     // Gives the written file its real name. Throws EExportFailed.
     void Commit();
+    // After Commit: the earlier file of that name back in its place, or no
+    // file there when there was none. Never throws.
+    void Undo() noexcept;
 
 private:
-    std::filesystem::path final_, temporary_;
+    std::filesystem::path final_, temporary_, earlier_;
     bool committed_ = false;
 };

@@ -15,10 +15,6 @@
 
 namespace {
 
-// A sheet larger than this is refused before anything is allocated;
-// --frames has no limit.
-constexpr long long MaxSheetPixels = 1LL << 28;
-
 // Writes Frame at WrittenAt, and names the file ShownAs in an error: the
 // user's name, not a temporary one.
 void WritePngShownAs(const TRgbFrame& Frame, const std::filesystem::path& WrittenAt, const std::filesystem::path& ShownAs)
@@ -33,22 +29,13 @@ void WritePngShownAs(const TRgbFrame& Frame, const std::filesystem::path& Writte
     }
 }
 
-void SavePng(const TRgbFrame& Frame, const std::filesystem::path& File)
-{
-    TOutputFile out(File);
-    WritePngShownAs(Frame, out.TemporaryPath(), File);
-    out.Commit();
-}
-
 class TSheetSink : public TFrameSink {
 public:
-    TSheetSink(std::filesystem::path File, int Columns, int Count, int FrameWidth, int FrameHeight)
-        : file_(std::move(File))
+    TSheetSink(const std::filesystem::path& File, int Columns, int Count, int FrameWidth, int FrameHeight)
+        : out_((CheckOutputSize(TOutputFormat::PngSheet, FrameWidth, FrameHeight, Count, Columns), File))
         , columns_(Columns)
     {
         const int rows = (Count + Columns - 1) / Columns;
-        if (1LL * Columns * FrameWidth * rows * FrameHeight > MaxSheetPixels)
-            throw EExportFailed("the sheet would be too large; use --frames DIR");
         try {
             sheet_.Width = Columns * FrameWidth;
             sheet_.Height = rows * FrameHeight;
@@ -69,10 +56,15 @@ public:
                 sheet_.Rgb.data() + (std::size_t(top + y) * sheet_.Width + left) * 3);
     }
 
-    void Finish() override { SavePng(sheet_, file_); }
+    void Finish() override
+    {
+        WritePngShownAs(sheet_, out_.TemporaryPath(), out_.FinalPath());
+        out_.Commit();
+    }
+    void Undo() noexcept override { out_.Undo(); }
 
 private:
-    std::filesystem::path file_;
+    TOutputFile out_;
     int columns_;
     int added_ = 0;
     TRgbFrame sheet_;

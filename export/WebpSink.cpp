@@ -42,6 +42,7 @@ public:
 
     void Add(const TRgbFrame& Frame) override
     {
+        CheckOutputSize(TOutputFormat::Webp, Frame.Width, Frame.Height);
         WebPPicture picture;
         if (!WebPPictureInit(&picture))
             throw EExportFailed("cannot set up the WebP encoder");
@@ -88,6 +89,8 @@ public:
             throw EExportFailed("cannot write " + PrintableText(out_.FinalPath().string()) + ": " + std::strerror(written ? errno : writeError));
         out_.Commit();
     }
+
+    void Undo() noexcept override { out_.Undo(); }
 
 private:
     TOutputFile out_;

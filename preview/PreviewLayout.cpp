@@ -42,3 +42,15 @@ TPreviewLayout FittedLayout(int TileWidth, int TileHeight, int SpriteWidth, int 
     layout.NoteWidth = layout.ClientWidth - fixed.ClientWidth + fixed.NoteWidth;
     return layout;
 }
+
+bool FitsAWindow(const TPreviewLayout& Layout)
+{
+    return Layout.ClientWidth <= MaxClientSide && Layout.ClientHeight <= MaxClientSide;
+}
+
+std::string TooLargeForAWindow(const TPreviewLayout& Layout)
+{
+    return "the window for --fit would be " + std::to_string(Layout.ClientWidth) + " x "
+        + std::to_string(Layout.ClientHeight) + " pixels, more than any screen shows (at most "
+        + std::to_string(MaxClientSide) + " a side)";
+}

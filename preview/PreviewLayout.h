@@ -9,6 +9,7 @@
 // 40-pixel tiles, and the names and the note move aside for whichever of the
 // floor and the frame reaches further. For a 40 x 40 tile and a sprite
 // within it the two are the same.
+#include <string>
 
 // The floor's first tile, and its columns and rows.
 constexpr int FloorLeft = 16, FloorTop = 16, FloorColumns = 6, FloorRows = 5;
@@ -38,3 +39,10 @@ TPreviewLayout FixedLayout(int FileSpells = 0);
 // most. Never smaller than the fixed one.
 TPreviewLayout FittedLayout(int TileWidth, int TileHeight, int SpriteWidth, int SpriteHeight, int NamesWidth,
     int FileSpells = 0);
+
+// No window is larger than this on any system the program runs on (X11's
+// and Windows' coordinates are 16 bits), far larger than any screen.
+constexpr int MaxClientSide = 32767;
+bool FitsAWindow(const TPreviewLayout& Layout);
+// "the window for --fit would be W x H pixels, more than any screen shows".
+std::string TooLargeForAWindow(const TPreviewLayout& Layout);

@@ -2,12 +2,16 @@
 // refused, a frames folder changes all or nothing, an interrupted render
 // leaves nothing, and file names are taken as the bytes they are.
 #include "Form1Fixture.h"
+#include "BmpFile.h"
 #include "FrameSink.h"
 #include "RunProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/mount.h>
 
 #include <filesystem>
@@ -91,6 +95,125 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputOverAnInput,
             { "--sprite", "frame-0009.png", "--spell", "Shield", "--ticks", "3", "--frames", "." },
             "--frames . would replace the sprite frame-0009.png" }),
     [](const testing::TestParamInfo<TClash>& Info) { return Info.param.Name; });
+
+// One output over another is refused as an output over an input is.
+TEST_F(OutputSafety, DataOverTheSheetIsRefusedInEverySpelling)
+{
+    CopySampleImages();
+    fs::create_directories("art");
+    WriteFile("sheet.png", { 'o', 'l', 'd' });
+    fs::create_hard_link("sheet.png", "link.png");
+    const auto before = Tree(".");
+    for (const auto& [out, data] : { std::pair { "sheet.png", "sheet.png" }, std::pair { "sheet.png", "./art/../sheet.png" },
+             std::pair { "sheet.png", "link.png" }, std::pair { "new.png", "new.png" } }) {
+        const TProgramResult run = Run({ "--spell", "Shield", "--out", out, "--data", data });
+        ExpectOneLineAndStatusTwo(run, std::string("--data ") + data + " is the same file as --out " + out);
+    }
+    EXPECT_EQ(Tree("."), before) << "a file was written or removed";
+}
+
+// Each output is made ready before the first tick: one that cannot be
+// written stops the run at once, with nothing written.
+TEST_F(OutputSafety, AnOutputThatCannotBeWrittenIsRefusedBeforeTheRender)
+{
+    CopySampleImages();
+    WriteFile("sheet.png", { 'o', 'l', 'd' });
+    fs::create_directories("d.json");
+    fs::create_directories("anim.gif");
+    const auto before = Tree(".");
+    ExpectOneLineAndStatusTwo(Run({ "--spell", "Shield", "--out", "sheet.png", "--data", "d.json" }),
+        "cannot write d.json: it is a folder");
+    ExpectOneLineAndStatusTwo(Run({ "--spell", "Shield", "--out", "anim.gif" }), "cannot write anim.gif: it is a folder");
+    ExpectOneLineAndStatusTwo(Run({ "--spell", "Shield", "--out", "no/such/sheet.png", "--data", "d2.json" }),
+        "cannot write no/such/sheet.png");
+    ExpectOneLineAndStatusTwo(Run({ "--spell", "Shield", "--out", "sheet.png", "--data", "no/such/d.json" }),
+        "cannot write no/such/d.json");
+    EXPECT_EQ(Tree("."), before) << "a file was written or removed";
+}
+
+// When the data cannot take its name at the end, the sheet's name holds
+// what it held before. The data's name turns into a folder while the
+// render runs, between its check and its commit.
+TEST_F(OutputSafety, TheSheetIsPutBackWhenItsDataCannotTakeItsName)
+{
+    CopySampleImages();
+    WriteFile("sheet.png", { 'o', 'l', 'd' });
+    const std::vector<std::string> arguments { KESTRIN_SPELL_FRAMES, "--spell", "Healing", "--ticks", "3000", "--scale",
+        "2", "--out", "sheet.png", "--data", "d.json" };
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(errors[1]);
+    // The data's hidden file is there before the first tick.
+    const auto dataReady = [] {
+        for (const auto& entry : fs::directory_iterator("."))
+            if (entry.path().filename().string().rfind(".d.json.", 0) == 0)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 5000 && !dataReady(); ++i)
+        ::usleep(1000);
+    EXPECT_TRUE(dataReady());
+    fs::create_directories("d.json/inside");
+    std::string err;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+        err.append(buffer, std::size_t(n));
+    ::close(errors[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << err;
+    EXPECT_NE(err.find("cannot write d.json: it is a folder"), std::string::npos) << err;
+    EXPECT_TRUE(Contents("sheet.png") == "old") << "the sheet stands without its data";
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : Tree("."))
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string> { "d.json", "d.json/inside", "player.bmp", "sheet.png", "tile.bmp" }))
+        << "a temporary file was left";
+}
+
+struct TTooLarge {
+    const char* Name;
+    int SpriteWidth, TileWidth;
+    std::vector<std::string> Arguments;
+    const char* Says;
+};
+
+class OutputBeyondItsFormat : public OutputSafety, public testing::WithParamInterface<TTooLarge> {};
+
+// Refused from the sizes before the first tick, never written with its
+// sizes cut short.
+TEST_P(OutputBeyondItsFormat, IsRefusedInOneLine)
+{
+    const TTooLarge& c = GetParam();
+    WriteFile("wide.bmp", Bmp24(c.SpriteWidth, 40, std::vector<TBgrPixel>(std::size_t(c.SpriteWidth) * 40, { 0, 0, 200 })));
+    WriteFile("floor.bmp", Bmp24(c.TileWidth, 2, std::vector<TBgrPixel>(std::size_t(c.TileWidth) * 2, { 90, 120, 150 })));
+    std::vector<std::string> arguments { "--sprite", "wide.bmp", "--tile", "floor.bmp", "--spell", "Shield", "--ticks", "2" };
+    arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+    const auto before = Tree(".");
+    ExpectOneLineAndStatusTwo(Run(arguments), c.Says);
+    EXPECT_EQ(Tree("."), before) << "a file was written or removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, OutputBeyondItsFormat,
+    testing::Values(TTooLarge { "GifWiderThan16Bits", 4100, 40, { "--fit", "--scale", "16", "--out", "a.gif" },
+                        "a GIF frame is at most 65535 pixels wide and high, and these would be 65600 x 640" },
+        TTooLarge { "WebpWiderThan14Bits", 1100, 40, { "--fit", "--scale", "16", "--out", "a.webp" },
+            "a WebP frame is at most 16383 pixels wide and high, and these would be 17600 x 640" },
+        TTooLarge { "SheetBeyondItsPixels", 4100, 40, { "--fit", "--scale", "16", "--ticks", "8", "--out", "a.png" },
+            "the sheet would be too large" },
+        TTooLarge { "FitWindowBeyondAnyScreen", 8, 6000, { "--fit", "--out", "a.png" },
+            "the window for --fit would be 36103 x 263 pixels, more than any screen shows" }),
+    [](const testing::TestParamInfo<TTooLarge>& Info) { return Info.param.Name; });
 
 TEST_F(OutputSafety, FrameNamesHaveTheDigitsTheLastTickNeeds)
 {

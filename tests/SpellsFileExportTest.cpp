@@ -146,7 +146,7 @@ TEST_F(SpellsFileExport, SheetDataCoversTheSheetExactly)
     EXPECT_EQ(meta["size"].toObject()["w"].toInt(), sheet.width());
     EXPECT_EQ(meta["size"].toObject()["h"].toInt(), sheet.height());
     EXPECT_EQ(meta["image"].toString(), "sheet.png");
-    EXPECT_EQ(meta["format"].toString(), "RGBA8888");
+    EXPECT_EQ(meta["format"].toString(), "RGB888") << "the sheet holds RGB";
     EXPECT_EQ(meta["scale"].toString(), "2");
     EXPECT_EQ(meta["app"].toString(), "spell-frames");
     const QJsonArray tags = meta["frameTags"].toArray();
