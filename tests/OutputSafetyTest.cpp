@@ -197,7 +197,7 @@ TEST_P(OutputBeyondItsFormat, IsRefusedInOneLine)
     const TTooLarge& c = GetParam();
     WriteFile("wide.bmp", Bmp24(c.SpriteWidth, 40, std::vector<TBgrPixel>(std::size_t(c.SpriteWidth) * 40, { 0, 0, 200 })));
     WriteFile("floor.bmp", Bmp24(c.TileWidth, 2, std::vector<TBgrPixel>(std::size_t(c.TileWidth) * 2, { 90, 120, 150 })));
-    std::vector<std::string> arguments { "--sprite", "wide.bmp", "--tile", "floor.bmp", "--spell", "Shield", "--ticks", "2" };
+    std::vector<std::string> arguments { "--sprite", "wide.bmp", "--tile", "floor.bmp", "--spell", "Shield" };
     arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
     const auto before = Tree(".");
     ExpectOneLineAndStatusTwo(Run(arguments), c.Says);
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, OutputBeyondItsFormat,
                         "a GIF frame is at most 65535 pixels wide and high, and these would be 65600 x 640" },
         TTooLarge { "WebpWiderThan14Bits", 1100, 40, { "--fit", "--scale", "16", "--out", "a.webp" },
             "a WebP frame is at most 16383 pixels wide and high, and these would be 17600 x 640" },
-        TTooLarge { "SheetBeyondItsPixels", 4100, 40, { "--fit", "--scale", "16", "--ticks", "8", "--out", "a.png" },
+        TTooLarge { "SheetBeyondItsPixels", 4100, 40, { "--fit", "--scale", "16", "--out", "a.png" },
             "the sheet would be too large" },
         TTooLarge { "FitWindowBeyondAnyScreen", 8, 6000, { "--fit", "--out", "a.png" },
             "the window for --fit would be 36103 x 263 pixels, more than any screen shows" }),
