@@ -2,6 +2,7 @@
 
 #include "TTitleBar.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -27,9 +28,38 @@ public:
             ProgramDrawsTitleBars() ? Qt::FramelessWindowHint : Qt::WindowFlags())
     {
         GiveOwnTitleBar(this);
+        installEventFilter(this);
+        for (QAbstractButton* button : buttons())
+            button->installEventFilter(this);
     }
 
 protected:
+    // Return, Enter and Escape dismiss the box when they are released after
+    // a press that the box itself saw, as a button does under the mouse. A
+    // box that went at the press left the release, and with it Qt's idea of
+    // the key, to whatever came next: a key sent to the box while another
+    // program kept the focus then dismissed every later box as it appeared.
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() != QEvent::KeyPress && Event->type() != QEvent::KeyRelease)
+            return QMessageBox::eventFilter(Watched, Event);
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        const bool dismisses = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!dismisses)
+            return QMessageBox::eventFilter(Watched, Event);
+        if (key->isAutoRepeat())
+            return true;
+        if (Event->type() == QEvent::KeyPress) {
+            pressed_ = key->key();
+        } else if (pressed_ == key->key()) {
+            pressed_ = 0;
+            if (QAbstractButton* ok = button(QMessageBox::Ok))
+                ok->click();
+        }
+        return true;
+    }
+
     void keyPressEvent(QKeyEvent* Event) override
     {
         if (Event->matches(QKeySequence::Copy)) {
@@ -48,6 +78,9 @@ protected:
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
     }
+
+private:
+    int pressed_ = 0; // the dismissing key pressed in this box, until its release
 };
 
 } // namespace

@@ -132,6 +132,35 @@ TEST_F(SpellsFile, ABrokenSaveGivesOneBoxWithLineAndColumnAndTheOldSpellsRunOn)
     EXPECT_EQ(X->GeometryOf(X->WaitForWindow(MainTitle, 1s)).Height, 263 + 4 * 24) << "the last good list stays";
 }
 
+// The artist saves in their editor, which keeps the focus; each mistake's
+// box stays until it is dismissed, however the one before it went.
+TEST_F(SpellsFile, EveryBoxStaysUntilDismissedWhileAnotherWindowHasTheFocus)
+{
+    WriteSpells(SampleSpells);
+    Start();
+    MainWindow();
+    const Window editor = X->OtherClientWindow(600, 400, 200, 150);
+    ASSERT_NE(editor, 0u);
+    X->Focus(editor);
+    const char* const mistakes[] = { "every = 0\n", "every = -1\n", "from = \"x\"\n", "until = 0\n" };
+    for (int i = 0; i < 4; ++i) {
+        WriteSpells(std::string("[[spell]]\nname = \"Turn\"\n[[spell.step]]\neffect = \"cycle\"\n") + mistakes[i]);
+        const Window box = X->WaitForWindow(BoxTitle, 10s);
+        ASSERT_NE(box, 0u) << "no box for mistake " << i;
+        Pause(2s);
+        ASSERT_EQ(X->WindowsTitled(BoxTitle), (std::vector<Window> { box })) << "box " << i << " went by itself";
+        // Return, Escape, the window manager's close and a click, in turn.
+        // Return, Escape, the window manager's close button and Return again.
+        if (i == 1)
+            X->SendKey(box, "Escape");
+        else if (i == 2)
+            X->RequestClose(box);
+        else
+            X->SendKey(box, "Return");
+        EXPECT_TRUE(WaitFor([&] { return X->WindowsTitled(BoxTitle).empty(); }, 3s)) << "box " << i << " stays";
+    }
+}
+
 TEST_F(SpellsFile, KeysSixToNineSelectTheFilesSpells)
 {
     WriteSpells(SampleSpells);

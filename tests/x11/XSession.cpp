@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -318,6 +319,30 @@ void TXvfb::Focus(Window W) const
     XSetInputFocus(display_, W, RevertToParent, CurrentTime);
     XSync(display_, False);
     Pause(std::chrono::milliseconds(100));
+}
+
+void TXvfb::SendKey(Window W, const std::string& Key) const
+{
+    const std::string command = "DISPLAY=" + name_ + " xdotool key --window " + std::to_string(W) + " " + Key + " 2>/dev/null";
+    if (std::system(command.c_str()) == -1)
+        return;
+    XSync(display_, False);
+}
+
+Window TXvfb::OtherClientWindow(int X, int Y, int Width, int Height) const
+{
+    Display* other = XOpenDisplay(name_.c_str());
+    if (!other)
+        return 0;
+    XSetCloseDownMode(other, RetainPermanent); // it outlives this connection
+    const Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), X, Y, unsigned(Width), unsigned(Height), 0,
+        BlackPixel(other, 0), WhitePixel(other, 0));
+    XStoreName(other, window, "Editor");
+    XMapWindow(other, window);
+    XSync(other, False);
+    XCloseDisplay(other);
+    Pause(std::chrono::milliseconds(100));
+    return window;
 }
 
 void TXvfb::FocusFollowsPointer() const

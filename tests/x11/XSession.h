@@ -56,6 +56,12 @@ public:
     void MovePointer(int X, int Y) const;
     void PressKey(unsigned long KeySym, unsigned long ModifierKeySym = 0) const;
     void Focus(Window W) const;
+    // A key ("Return", "Escape") pressed and released in W alone, sent to
+    // it as events by xdotool, whoever has the focus.
+    void SendKey(Window W, const std::string& Key) const;
+    // A plain window of another client, mapped at (X, Y): the artist's
+    // editor, say, to hold the focus. Destroyed with the server.
+    Window OtherClientWindow(int X, int Y, int Width, int Height) const;
     // Keys go to whichever window is under the pointer.
     void FocusFollowsPointer() const;
     // Asks the window to close, as a window manager's close button does.
