@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
 
 TApplication* Application = nullptr;
 
@@ -85,8 +88,55 @@ private:
 
 } // namespace
 
+namespace {
+
+// While Qt starts: its platform plugin's complaints are held back, so that
+// a program that finds no display says so in one line of its own and ends
+// with status 2 instead of aborting. Once Qt is up they go where Qt's
+// messages go.
+struct TStartUpMessages {
+    QtMessageHandler Previous = nullptr;
+    std::string Program;
+    std::vector<std::string> Held; // the plugin's complaints, the first the reason
+};
+TStartUpMessages* StartUp = nullptr;
+
+void HoldStartUpMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)
+{
+    const bool platform = Context.category && std::string_view(Context.category).rfind("qt.qpa", 0) == 0;
+    if (Type == QtFatalMsg) {
+        const std::string reason
+            = StartUp->Held.empty() ? Message.section('\n', 0, 0).toStdString() : StartUp->Held.front();
+        std::fprintf(stderr, "%s: cannot open a display (%s)\n", StartUp->Program.c_str(), reason.c_str());
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+    if (platform) {
+        StartUp->Held.push_back(Message.section('\n', 0, 0).trimmed().toStdString());
+        return; // said below, should Qt start after all
+    }
+    if (StartUp->Previous)
+        StartUp->Previous(Type, Context, Message);
+}
+
+std::unique_ptr<QApplication> StartQt(int& Argc, char** Argv)
+{
+    TStartUpMessages messages;
+    messages.Program = std::filesystem::path(Argc > 0 ? Argv[0] : "Project1").stem().string();
+    StartUp = &messages;
+    messages.Previous = qInstallMessageHandler(HoldStartUpMessage);
+    auto qt = std::make_unique<QApplication>(Argc, Argv);
+    qInstallMessageHandler(messages.Previous);
+    StartUp = nullptr;
+    for (const std::string& message : messages.Held)
+        qWarning("%s", message.c_str());
+    return qt;
+}
+
+} // namespace
+
 TApplication::TApplication(int& Argc, char** Argv)
-    : qt_(std::make_unique<QApplication>(Argc, Argv))
+    : qt_(StartQt(Argc, Argv))
 {
     title_ = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
     Application = this;

@@ -2,6 +2,9 @@
 // PNG, and saved again while the window shows them.
 #include "PngFile.h"
 #include "RealWindowFixture.h"
+#include "RunProgram.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -152,6 +155,25 @@ INSTANTIATE_TEST_SUITE_P(Options, CommandLine,
         TCommandCase { { "--zoom", "2x" }, 2, "", "Project1: --zoom takes a whole number from 1 to 8\n" },
         TCommandCase { { "--help" }, 0, "--fit", "" }),
     [](const testing::TestParamInfo<TCommandCase>& Info) { return std::to_string(Info.index); });
+
+// Without a display, one line says so, with Qt's reason, instead of an abort.
+TEST(NoDisplay, Project1SaysSoInOneLineWithStatusTwo)
+{
+    TTempDir folder;
+    const char* const hidden[] = { "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" };
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : hidden)
+        if (const char* value = std::getenv(name)) {
+            saved.emplace_back(name, value);
+            ::unsetenv(name);
+        }
+    const TProgramResult run = RunProgram(KESTRIN_PROJECT1, {}, folder.Path());
+    for (const auto& [name, value] : saved)
+        ::setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_EQ(run.ExitStatus, 2) << "signal " << run.Signal << ": " << run.Err;
+    EXPECT_EQ(run.Err.rfind("Project1: cannot open a display (", 0), 0u) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+}
 
 TEST_F(OwnFiles, ASpriteRenamedOverTheOldOneShowsWithinAQuarterSecond)
 {
