@@ -140,11 +140,9 @@ void UpdateLayout(TForm1& Form)
     Form.Label9->SetCaption(status);
     Form.Label9->SetVisible(!status.empty());
     const int height = next.ClientHeight + (status.empty() ? 0 : StatusLineGap + StatusLineHeight);
-    const bool moved = !(next == Layout);
-    if (!moved && Form.ClientWidth() == next.ClientWidth && Form.ClientHeight() == height)
-        return;
-    Layout = next;
-    Form.SetClientSize(next.ClientWidth, height);
+    // The controls take their places every time: labels made since the
+    // last call (a spells file saved again) stand where the layout says,
+    // even when its numbers did not change.
     Form.Label2->SetBounds(next.NamesLeft, Form.Label2->Top(), 0, 0);
     for (const TSpell& spell : SpellList)
         SpellLabelOf(Form, spell)->SetBounds(next.NamesLeft, SpellLabelOf(Form, spell)->Top(), 0, 0);
@@ -152,6 +150,11 @@ void UpdateLayout(TForm1& Form)
         label->SetBounds(next.NamesLeft, label->Top(), 0, 0);
     Form.Label8->SetBounds(8, next.NoteTop, next.NoteWidth, Form.Label8->Height());
     Form.Label9->SetBounds(8, next.NoteTop + Form.Label8->Height() + StatusLineGap, next.NoteWidth, StatusLineHeight);
+    const bool moved = !(next == Layout);
+    if (!moved && Form.ClientWidth() == next.ClientWidth && Form.ClientHeight() == height)
+        return;
+    Layout = next;
+    Form.SetClientSize(next.ClientWidth, height);
     if (!moved)
         return; // the status line came or went: the rest stays as it was drawn
     Form.Canvas()->FillRect({ 0, 0, Form.ClientWidth(), Form.ClientHeight() }, Form.Color());

@@ -93,4 +93,36 @@ TEST_F(FitLayoutWindow, FollowsASavedSpriteOfAnotherSize)
     EXPECT_EQ(FrameArea(300, 20), before);
 }
 
+// The spells file's names stand in the column of the five, at start and
+// after every save of the spells, the sprite or the tile.
+TEST_P(FitLayoutWindow, PutsEverySpellNameInOneColumn)
+{
+    const TArt art = GetParam();
+    WriteFile("spells.toml", std::vector<std::uint8_t>());
+    const std::string spells = "[[spell]]\nname = \"Glow\"\n[[spell.step]]\neffect = \"cycle\"\n"
+                               "[[spell]]\nname = \"Turn\"\n[[spell.step]]\neffect = \"invert\"\n";
+    const auto write = [](const std::string& Text) { WriteFile("spells.toml", std::vector<std::uint8_t>(Text.begin(), Text.end())); };
+    write(spells);
+    CreateWith(art, true);
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+    const auto expectOneColumn = [&](const char* After) {
+        ASSERT_EQ(Form->SpellFileLabels.size(), 2u) << After;
+        for (TLabel* name : { Form->Label2, Form->Label6, Form->Label7, Form->Label4, Form->Label5, Form->Label3,
+                 Form->SpellFileLabels[0], Form->SpellFileLabels[1] })
+            EXPECT_EQ(name->Left(), Layout.NamesLeft) << name->Caption() << " after " << After;
+    };
+    expectOneColumn("the start");
+    write(spells + " # saved again\n");
+    Form->FileWatcher3Change(Form->FileWatcher3);
+    expectOneColumn("a save of the spells");
+    WriteImage("player.bmp", FigureSprite(art.SpriteWidth + 30, art.SpriteHeight));
+    Form->FileWatcher1Change(Form->FileWatcher1);
+    Tick();
+    expectOneColumn("a save of the sprite");
+    WriteImage("tile.bmp", PatternTile(art.Tile + 8, art.Tile + 8));
+    Form->FileWatcher2Change(Form->FileWatcher2);
+    expectOneColumn("a save of the tile");
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+}
+
 } // namespace
