@@ -80,7 +80,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* Event) override
     {
         const TBitmap& surface = form_.Surface();
         if (surface.Width() == 0)
@@ -88,9 +88,27 @@ protected:
         const QImage image(surface.ScanLine(0), surface.Width(), surface.Height(), qsizetype(surface.Stride()),
             QImage::Format_BGR888);
         QPainter painter(this);
-        // Every pixel an exact block at any zoom: no smoothing.
-        painter.scale(form_.Zoom(), form_.Zoom());
-        painter.drawImage(0, 0, image);
+        const TZoom zoom = form_.Zoom();
+        if (zoom.Over == 1) {
+            // Every pixel an exact block at any zoom: no smoothing.
+            painter.scale(zoom.Times, zoom.Times);
+            painter.drawImage(0, 0, image);
+            return;
+        }
+        // Below 1, every Nth pixel of every Nth row, picked here so that no
+        // scaler's sampling decides which.
+        const int n = zoom.Over;
+        const QRect area = Event->rect() & QRect(0, 0, zoom.Extent(surface.Width()), zoom.Extent(surface.Height()));
+        if (area.isEmpty())
+            return;
+        QImage shown(area.size(), QImage::Format_BGR888);
+        for (int y = 0; y < area.height(); ++y) {
+            const std::uint8_t* from = surface.ScanLine((area.top() + y) * n) + std::size_t(area.left()) * n * 3;
+            std::uint8_t* to = shown.scanLine(y);
+            for (int x = 0; x < area.width(); ++x, from += 3 * n)
+                std::copy_n(from, 3, to + 3 * x);
+        }
+        painter.drawImage(area.topLeft(), shown);
     }
 
 private:
@@ -147,7 +165,9 @@ public:
 
     // Takes a new fixed size, growing or shrinking around the window's
     // centre or from its top-left corner, and stays on its screen as far as
-    // it fits there (its top-left corner first).
+    // it fits there (its top-left corner first). The centre is the one the
+    // last resize aimed at while the window stayed where that put it, so
+    // that a window the screen's edge pushed aside comes back to its place.
     void ResizeFixed(const QSize& Size, bool AroundCentre)
     {
         if (!isVisible()) {
@@ -157,8 +177,10 @@ public:
         const QRect frame = frameGeometry();
         const QSize decorations = frame.size() - size();
         QRect wanted(frame.topLeft(), Size + decorations);
+        const QPoint centre = placed_ == frame ? aimedCentre_ : frame.center();
         if (AroundCentre)
-            wanted.moveCenter(frame.center());
+            wanted.moveCenter(centre);
+        aimedCentre_ = wanted.center();
         if (const QScreen* screen = this->screen()) {
             const QRect area = screen->availableGeometry();
             wanted.moveRight(std::min(wanted.right(), area.right()));
@@ -169,6 +191,15 @@ public:
         setFixedSize(Size);
         if (wanted.topLeft() != frame.topLeft())
             move(wanted.topLeft());
+        placed_ = wanted;
+    }
+
+    // What the window takes around its client area: the frame's when it
+    // has one on screen, and the form's own title bar's.
+    QSize Decorations() const
+    {
+        const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+        return SizeFor(QSize(0, 0)) + frame;
     }
 
 protected:
@@ -215,6 +246,8 @@ private:
 
     TForm& form_;
     bool drawsTitleBar_ = false;
+    QRect placed_; // where the last resize put the window
+    QPoint aimedCentre_; // and the centre it aimed at
 };
 
 TForm::TForm()
@@ -251,34 +284,47 @@ void TForm::SetBorderStyle(TFormBorderStyle Style)
     }
 }
 
-void TForm::SetClientSize(int Width, int Height)
-{
-    if (Width == ClientWidth() && Height == ClientHeight())
-        return;
-    // What was drawn stays where the surface goes on; the rest is the form's colour.
-    TBitmap resized;
-    resized.SetSize(Width, Height, color_);
-    resized.Canvas()->Draw(0, 0, &surface_);
-    surface_.Assign(resized);
-    FitWindowToClient(false);
-}
+void TForm::SetClientSize(int Width, int Height) { SetView(Width, Height, zoom_); }
 
-void TForm::SetZoom(int Zoom)
+void TForm::SetZoom(TZoom Zoom) { SetView(ClientWidth(), ClientHeight(), Zoom); }
+
+void TForm::SetView(int Width, int Height, TZoom Zoom)
 {
-    Zoom = std::max(Zoom, 1);
-    if (Zoom == zoom_)
+    const bool zoomed = !(Zoom == zoom_);
+    if (Width == ClientWidth() && Height == ClientHeight() && !zoomed)
         return;
+    if (Width != ClientWidth() || Height != ClientHeight()) {
+        // What was drawn stays where the surface goes on; the rest is the form's colour.
+        TBitmap resized;
+        resized.SetSize(Width, Height, color_);
+        resized.Canvas()->Draw(0, 0, &surface_);
+        surface_.Assign(resized);
+    }
     zoom_ = Zoom;
-    FitWindowToClient(true);
+    FitWindowToClient(zoomed);
+    if (!zoomed)
+        return;
     for (const std::unique_ptr<TObject>& component : components_)
         if (auto* label = dynamic_cast<TLabel*>(component.get()))
             label->SetBounds(label->Left(), label->Top(), label->Width(), label->Height());
     client_->update();
 }
 
+TZoom TForm::LargestZoomThatFits(int Width, int Height, TZoom UpTo) const
+{
+    const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return UpTo;
+    const QSize area = screen->availableGeometry().size() - window_->Decorations();
+    TZoom zoom = UpTo;
+    while (zoom.Over < 8 && (zoom.Extent(Width) > area.width() || zoom.Extent(Height) > area.height()))
+        zoom = ZoomStep(zoom, -1);
+    return zoom;
+}
+
 void TForm::FitWindowToClient(bool AroundCentre)
 {
-    const QSize client(ClientWidth() * zoom_, ClientHeight() * zoom_);
+    const QSize client(zoom_.Extent(ClientWidth()), zoom_.Extent(ClientHeight()));
     client_->setGeometry(QRect(window_->ClientOffset(), client));
     const QSize size = window_->SizeFor(client);
     if (window_->minimumSize() == window_->maximumSize())
@@ -308,7 +354,11 @@ TCanvas* TForm::Canvas()
     if (!canvas->OnChange) {
         canvas->OnChange = [this](const TRect& Area) {
             if (client_->isVisible())
-                client_->repaint(Area.Left * zoom_, Area.Top * zoom_, Area.Width * zoom_, Area.Height * zoom_);
+            {
+                const int left = zoom_.Position(Area.Left), top = zoom_.Position(Area.Top);
+                client_->repaint(left, top, zoom_.Extent(Area.Left + Area.Width) - left,
+                    zoom_.Extent(Area.Top + Area.Height) - top);
+            }
         };
     }
     return canvas;
@@ -324,8 +374,8 @@ void TForm::Show()
             // unknown before the window is mapped, is there to centre.
             const QRect area = screen->availableGeometry();
             const QSize size = window_->size();
-            window_->setGeometry(area.x() + (area.width() - ClientWidth() * zoom_) / 2 - window_->ClientOffset().x(),
-                area.y() + (area.height() - ClientHeight() * zoom_) / 2 - window_->ClientOffset().y(), size.width(),
+            window_->setGeometry(area.x() + (area.width() - zoom_.Extent(ClientWidth())) / 2 - window_->ClientOffset().x(),
+                area.y() + (area.height() - zoom_.Extent(ClientHeight())) / 2 - window_->ClientOffset().y(), size.width(),
                 size.height());
         }
     }

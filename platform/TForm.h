@@ -17,6 +17,7 @@
 #include "TFont.h"
 #include "TKeys.h"
 #include "TObject.h"
+#include "TZoom.h"
 
 #include <memory>
 #include <string>
@@ -42,15 +43,23 @@ public:
     void SetBorderStyle(TFormBorderStyle Style);
     int ClientWidth() const { return surface_.Width(); }
     int ClientHeight() const { return surface_.Height(); }
-    // Keeps what was drawn on the part of the surface that stays.
+    // Keeps what was drawn on the part of the surface that stays; a shown
+    // window grows or shrinks from its top-left corner.
     void SetClientSize(int Width, int Height);
-    // The client area on screen is Zoom times its size: every surface pixel
-    // an exact Zoom x Zoom block, the controls and their text Zoom times as
-    // large. Sizes, positions and drawing stay in the client's own pixels.
-    // A shown window grows or shrinks around its centre and stays on the
-    // screen.
-    int Zoom() const { return zoom_; }
-    void SetZoom(int Zoom);
+    // The client size and the zoom together, the window resized once:
+    // around its centre when the zoom changes.
+    void SetView(int Width, int Height, TZoom Zoom);
+    // The client area on screen at Zoom: every surface pixel an exact block,
+    // or below 1 every Nth pixel of every Nth row, the controls and their
+    // text as many times as large. Sizes, positions and drawing stay in the
+    // client's own pixels. A shown window grows or shrinks around its
+    // centre and stays on the screen; zooming back returns it to where it
+    // was.
+    TZoom Zoom() const { return zoom_; }
+    void SetZoom(TZoom Zoom);
+    // The largest zoom up to UpTo at which the window around a client area
+    // of Width x Height fits the screen's available area (1/8 when none does).
+    TZoom LargestZoomThatFits(int Width, int Height, TZoom UpTo) const;
     TColor Color() const { return color_; }
     // Sets the colour and clears the surface to it.
     void SetColor(TColor Color);
@@ -95,5 +104,5 @@ private:
     TColor color_ = clBtnFace;
     TFont font_;
     TPosition position_ = TPosition::poDesigned;
-    int zoom_ = 1;
+    TZoom zoom_;
 };

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+
 class TLabelWidget : public QWidget {
 public:
     TLabelWidget(TLabel& Label, QWidget* Parent)
@@ -29,13 +31,13 @@ protected:
         painter.fillRect(rect(), QColor(RedOf(back), GreenOf(back), BlueOf(back)));
         const TColor text = label_.font_.Color();
         painter.setPen(QColor(RedOf(text), GreenOf(text), BlueOf(text)));
-        // Laid out in the form's own pixels, drawn at its zoom.
-        const int zoom = label_.owner_.Zoom();
-        painter.scale(zoom, zoom);
-        painter.setFont(ToQFont(label_.font_, devicePixelRatioF() * zoom));
-        const int flags = Qt::AlignLeft | Qt::AlignTop | (label_.wordWrap_ ? Qt::TextWordWrap : 0);
-        painter.drawText(QRectF(0, 0, double(width()) / zoom, double(height()) / zoom), flags,
-            QString::fromStdString(label_.caption_));
+        const QFont font = label_.DrawnFont();
+        painter.setFont(font);
+        const QString caption = QString::fromStdString(label_.caption_);
+        if (label_.wordWrap_)
+            painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption);
+        else
+            painter.drawText(QPoint(0, label_.raised_ + QFontMetrics(font).ascent()), caption);
     }
 
     void mousePressEvent(QMouseEvent* Event) override
@@ -177,19 +179,37 @@ void TLabel::AdjustSize()
     height_ = metrics.height();
 }
 
+QFont TLabel::DrawnFont() const
+{
+    const TZoom zoom = owner_.Zoom();
+    const double ratio = widget_->devicePixelRatioF();
+    if (zoom == TZoom {})
+        return ToQFont(font_, ratio);
+    // Zoomed text is drawn in the scalable font at the zoomed size.
+    QFont drawn = ToQFont(font_, std::max(ratio, 2.0));
+    drawn.setPixelSize(std::max(1, int(drawn.pixelSize() * zoom.Factor() + 0.5)));
+    return drawn;
+}
+
 void TLabel::PlaceWidget()
 {
-    const int zoom = owner_.Zoom();
-    QSize size(width_ * zoom, height_ * zoom);
-    if (autoSize_ && zoom > 1) {
-        // Zoomed text is drawn in a scalable font, whose words may run a
-        // little longer than the screen font's: the label takes them whole.
-        QFont drawn = ToQFont(font_, widget_->devicePixelRatioF() * zoom);
-        drawn.setPixelSize(drawn.pixelSize() * zoom);
-        const QFontMetrics metrics(drawn);
-        size = size.expandedTo(QSize(metrics.horizontalAdvance(QString::fromStdString(caption_)), metrics.height()));
+    const TZoom zoom = owner_.Zoom();
+    QRect geometry(zoom.Position(left_), zoom.Position(top_), zoom.Extent(width_), zoom.Extent(height_));
+    raised_ = 0;
+    if (!wordWrap_) {
+        // The drawn text may run longer than the screen font's at zoom 1, and
+        // an accent may stand above the font's ascent: the label takes its
+        // whole ink, growing to the right and upwards.
+        const QFontMetrics metrics(DrawnFont());
+        const QString caption = QString::fromStdString(caption_);
+        const QRect ink = metrics.boundingRect(caption);
+        raised_ = std::max(0, -ink.top() - metrics.ascent());
+        const int width = std::max({ geometry.width(), metrics.horizontalAdvance(caption), ink.right() + 1 });
+        const int height = std::max({ geometry.height(), metrics.height(), metrics.ascent() + ink.bottom() + 1 });
+        geometry.setSize(QSize(width, height + raised_));
+        geometry.moveTop(geometry.top() - raised_);
     }
-    widget_->setGeometry(QRect(QPoint(left_ * zoom, top_ * zoom), size));
+    widget_->setGeometry(geometry);
 }
 
 namespace {

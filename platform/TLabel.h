@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+class QFont;
 class QWidget;
 class TForm;
 class TLabelWidget;
@@ -45,6 +46,7 @@ private:
     friend class TLabelWidget;
     void AdjustSize();
     void PlaceWidget();
+    QFont DrawnFont() const;
 
     TForm& owner_;
     std::unique_ptr<TLabelWidget> widget_;
@@ -52,5 +54,6 @@ private:
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool autoSize_ = true;
     bool wordWrap_ = false;
+    int raised_ = 0; // screen pixels the widget stands above Top, for accents
     TFont font_;
 };

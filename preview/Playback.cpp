@@ -16,7 +16,7 @@ bool TPlayback::Faster()
     return true;
 }
 
-std::string StatusText(const TPlayback& Playback, int Tick, int Zoom)
+std::string StatusText(const TPlayback& Playback, int Tick, TZoom Zoom, bool AtScreensLimit)
 {
     std::string text;
     const auto add = [&text](const std::string& Part) { text += (text.empty() ? "" : " \u00B7 ") + Part; };
@@ -26,8 +26,10 @@ std::string StatusText(const TPlayback& Playback, int Tick, int Zoom)
         add(std::to_string(1 << (NormalPace - Playback.Pace)) + "\u00D7 slower");
     if (Playback.Pace > NormalPace)
         add(std::to_string(1 << (Playback.Pace - NormalPace)) + "\u00D7 faster");
-    if (Zoom > 1)
-        add("zoom " + std::to_string(Zoom));
+    if (AtScreensLimit)
+        add("zoom " + ZoomName(Zoom) + ", the most the screen holds");
+    else if (!(Zoom == TZoom {}))
+        add("zoom " + ZoomName(Zoom));
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
         text[0] = char(text[0] - 'a' + 'A');
     return text;

@@ -10,11 +10,14 @@ constexpr int NoteHeight = 41, BelowNote = 6, HeadingWidth = 71, Margin = 8;
 
 } // namespace
 
-TPreviewLayout FixedLayout(int FileSpells)
+TPreviewLayout FixedLayout(int FileSpells, int NamesWidth)
 {
     TPreviewLayout layout;
     layout.NoteTop += SpellLabelPitch * FileSpells;
     layout.ClientHeight += SpellLabelPitch * FileSpells;
+    // The form definition's width whenever the names fit in it.
+    if (layout.NamesLeft + NamesWidth > layout.ClientWidth)
+        layout.ClientWidth = layout.NamesLeft + NamesWidth + Margin;
     return layout;
 }
 

@@ -31,8 +31,10 @@ struct TPreviewLayout {
 };
 
 // The form definition's layout, with FileSpells names more below the five:
-// the note moves down and the window grows by 24 pixels for each.
-TPreviewLayout FixedLayout(int FileSpells = 0);
+// the note moves down and the window grows by 24 pixels for each. Names
+// (NamesWidth, the widest) that do not fit in the window widen it, with
+// the usual 8 pixels to spare.
+TPreviewLayout FixedLayout(int FileSpells = 0, int NamesWidth = 0);
 
 // The layout made for a tile and a sprite of these sizes (0 x 0 for one not
 // loaded: 40-pixel steps, no frame), with names as wide as NamesWidth at

@@ -24,6 +24,7 @@ TSpellbook Spellbook;
 TSpellRun SpellRun;
 bool FitLayout = false;
 int StartZoom = 1;
+TZoom WantedZoom;
 TPreviewLayout Layout;
 TPlayback Playback;
 int TicksShown = 0;
@@ -186,7 +187,7 @@ void TForm1::FormCreate(TObject*)
     TicksShown = 0;
     ReplayStart.Forget();
     Layout = FixedLayout();
-    ZoomTo(*this, StartZoom);
+    ZoomTo(*this, TZoom { StartZoom, 1 });
     Sprite = std::make_unique<TBitmap>();
     Sprite->SetTransparentColor(clWhite);
     Sprite->SetTransparent(true);

@@ -102,6 +102,9 @@ extern TSpellRun SpellRun;
 // Set before the form is created, as is StartZoom (--zoom).
 extern bool FitLayout;
 extern int StartZoom;
+// The zoom asked for (--zoom, the keys, the wheel); the window shows the
+// largest up to it that fits the screen.
+extern TZoom WantedZoom;
 // The layout the window has now.
 extern TPreviewLayout Layout;
 // Paused or running, and the pace.

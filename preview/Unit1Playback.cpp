@@ -99,22 +99,22 @@ bool ZoomKey(TForm1& Form, unsigned short Key)
 {
     switch (Key) {
     case VK_OEM_PLUS:
-        ZoomTo(Form, Form.Zoom() + 1);
+        ZoomTo(Form, ZoomStep(Form.Zoom(), 1));
         return true;
     case VK_OEM_MINUS:
-        ZoomTo(Form, Form.Zoom() - 1);
+        ZoomTo(Form, ZoomStep(Form.Zoom(), -1));
         return true;
     case '0':
-        ZoomTo(Form, 1);
+        ZoomTo(Form, TZoom {});
         return true;
     default:
         return false;
     }
 }
 
-void ZoomTo(TForm1& Form, int Zoom)
+void ZoomTo(TForm1& Form, TZoom Zoom)
 {
-    Form.SetZoom(std::clamp(Zoom, 1, MaxZoom));
+    WantedZoom = Zoom;
     UpdateLayout(Form);
 }
 
@@ -125,7 +125,7 @@ void ZoomByWheel(TForm1& Form, int WheelDelta)
     const int notches = WheelRest / Notch;
     WheelRest -= notches * Notch;
     if (notches != 0)
-        ZoomTo(Form, Form.Zoom() + notches);
+        ZoomTo(Form, ZoomStep(Form.Zoom(), notches));
 }
 
 void UpdateLayout(TForm1& Form)
@@ -135,11 +135,20 @@ void UpdateLayout(TForm1& Form)
         ? FittedLayout(Loaded(Tile) ? Tile->Width() : 0, Loaded(Tile) ? Tile->Height() : 0,
             Loaded(FrameBuffer) ? FrameBuffer->Width() : 0, Loaded(FrameBuffer) ? FrameBuffer->Height() : 0,
             NamesWidth(Form), fileSpells)
-        : FixedLayout(fileSpells);
-    const std::string status = StatusText(Playback, std::max(TicksShown - 1, 0), Form.Zoom());
+        : FixedLayout(fileSpells, NamesWidth(Form));
+    // The zoom asked for, as far as the window then fits the screen; the
+    // status line, which says so, is part of the window.
+    TZoom zoom = WantedZoom;
+    std::string status;
+    int height = next.ClientHeight;
+    for (int pass = 0; pass < 2; ++pass) {
+        status = StatusText(Playback, std::max(TicksShown - 1, 0), zoom, Smaller(zoom, WantedZoom));
+        height = next.ClientHeight + (status.empty() ? 0 : StatusLineGap + StatusLineHeight);
+        zoom = Form.LargestZoomThatFits(next.ClientWidth, height, WantedZoom);
+    }
+    status = StatusText(Playback, std::max(TicksShown - 1, 0), zoom, Smaller(zoom, WantedZoom));
     Form.Label9->SetCaption(status);
     Form.Label9->SetVisible(!status.empty());
-    const int height = next.ClientHeight + (status.empty() ? 0 : StatusLineGap + StatusLineHeight);
     // The controls take their places every time: labels made since the
     // last call (a spells file saved again) stand where the layout says,
     // even when its numbers did not change.
@@ -151,12 +160,12 @@ void UpdateLayout(TForm1& Form)
     Form.Label8->SetBounds(8, next.NoteTop, next.NoteWidth, Form.Label8->Height());
     Form.Label9->SetBounds(8, next.NoteTop + Form.Label8->Height() + StatusLineGap, next.NoteWidth, StatusLineHeight);
     const bool moved = !(next == Layout);
-    if (!moved && Form.ClientWidth() == next.ClientWidth && Form.ClientHeight() == height)
+    if (!moved && Form.ClientWidth() == next.ClientWidth && Form.ClientHeight() == height && Form.Zoom() == zoom)
         return;
     Layout = next;
-    Form.SetClientSize(next.ClientWidth, height);
+    Form.SetView(next.ClientWidth, height, zoom);
     if (!moved)
-        return; // the status line came or went: the rest stays as it was drawn
+        return; // the status line came or went, or the zoom: the rest stays as it was drawn
     Form.Canvas()->FillRect({ 0, 0, Form.ClientWidth(), Form.ClientHeight() }, Form.Color());
     if (Loaded(Tile))
         DrawFloor(*Form.Canvas(), *Tile, Layout);

@@ -14,8 +14,9 @@ bool StartUpComplete();
 bool PlaybackKey(TForm1& Form, unsigned short Key);
 // The keys with Ctrl: + and - zoom in and out, 0 back to 1.
 bool ZoomKey(TForm1& Form, unsigned short Key);
-// A zoom from 1 to 8.
-void ZoomTo(TForm1& Form, int Zoom);
+// A zoom from 1/8 to 8, or the largest below it at which the window fits
+// the screen.
+void ZoomTo(TForm1& Form, TZoom Zoom);
 // Each notch of the wheel one step of zoom.
 void ZoomByWheel(TForm1& Form, int WheelDelta);
 

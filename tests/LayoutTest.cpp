@@ -78,8 +78,10 @@ TEST(FixedLayout, IsTheFormDefinitionsGrownForTheFileSpells)
 
 struct TStatusCase {
     bool Paused;
-    int Pace, Tick, Zoom;
+    int Pace, Tick;
+    TZoom Zoom;
     const char* Text;
+    bool AtScreensLimit = false;
 };
 
 class StatusLine : public testing::TestWithParam<TStatusCase> {};
@@ -90,14 +92,32 @@ TEST_P(StatusLine, SaysWhatDiffersFromTheNormalPreview)
     TPlayback playback;
     playback.Paused = c.Paused;
     playback.Pace = c.Pace;
-    EXPECT_EQ(StatusText(playback, c.Tick, c.Zoom), c.Text);
+    EXPECT_EQ(StatusText(playback, c.Tick, c.Zoom, c.AtScreensLimit), c.Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StatusLine,
-    testing::Values(TStatusCase { false, 2, 5, 1, "" }, TStatusCase { true, 2, 12, 1, "Paused at tick 12" },
-        TStatusCase { true, 1, 12, 4, "Paused at tick 12 \u00B7 2\u00D7 slower \u00B7 zoom 4" },
-        TStatusCase { false, 0, 0, 1, "4\u00D7 slower" }, TStatusCase { false, 3, 0, 1, "2\u00D7 faster" },
-        TStatusCase { false, 4, 0, 2, "4\u00D7 faster \u00B7 zoom 2" }, TStatusCase { false, 2, 0, 8, "Zoom 8" }));
+    testing::Values(TStatusCase { false, 2, 5, { 1, 1 }, "" }, TStatusCase { true, 2, 12, { 1, 1 }, "Paused at tick 12" },
+        TStatusCase { true, 1, 12, { 4, 1 }, "Paused at tick 12 \u00B7 2\u00D7 slower \u00B7 zoom 4" },
+        TStatusCase { false, 0, 0, { 1, 1 }, "4\u00D7 slower" }, TStatusCase { false, 3, 0, { 1, 1 }, "2\u00D7 faster" },
+        TStatusCase { false, 4, 0, { 2, 1 }, "4\u00D7 faster \u00B7 zoom 2" }, TStatusCase { false, 2, 0, { 8, 1 }, "Zoom 8" },
+        TStatusCase { false, 2, 0, { 1, 4 }, "Zoom 1/4" },
+        TStatusCase { false, 2, 0, { 3, 1 }, "Zoom 3, the most the screen holds", true },
+        TStatusCase { true, 2, 0, { 1, 1 }, "Paused at tick 0 \u00B7 zoom 1, the most the screen holds", true }));
+
+TEST(Zoom, StepsFromAnEighthToEightAndPlacesPixels)
+{
+    EXPECT_EQ(ZoomStep({ 1, 1 }, -1), (TZoom { 1, 2 }));
+    EXPECT_EQ(ZoomStep({ 1, 2 }, -5), (TZoom { 1, 8 }));
+    EXPECT_EQ(ZoomStep({ 1, 4 }, 2), (TZoom { 1, 1 }));
+    EXPECT_EQ(ZoomStep({ 7, 1 }, 3), (TZoom { 8, 1 }));
+    EXPECT_TRUE(Smaller({ 1, 2 }, { 1, 1 }));
+    EXPECT_FALSE(Smaller({ 2, 1 }, { 2, 1 }));
+    // At 1/4 pixels 0, 4, 8 of 10 show: three on screen.
+    EXPECT_EQ((TZoom { 1, 4 }).Extent(10), 3);
+    EXPECT_EQ((TZoom { 1, 4 }).Position(9), 2);
+    EXPECT_EQ((TZoom { 3, 1 }).Extent(10), 30);
+    EXPECT_EQ(ZoomName({ 1, 8 }), "1/8");
+}
 
 TEST(Playback, PacesHalveAndDoubleThePeriodWithinTheirRange)
 {

@@ -152,26 +152,26 @@ TEST_F(Playback, CtrlKeysAndTheWheelZoomFromOneToEight)
 {
     const QSize normal = Form->TopLevel()->size();
     Press(Qt::Key_Plus, Qt::ControlModifier);
-    EXPECT_EQ(Form->Zoom(), 2);
+    EXPECT_EQ(Form->Zoom(), (TZoom { 2, 1 }));
     EXPECT_EQ(Status(), "Zoom 2");
     EXPECT_EQ(Form->ClientWidth(), 343) << "the client area keeps its own pixels";
     EXPECT_EQ(Form->Window()->size(), QSize(2 * 343, 2 * (263 + 16)));
     EXPECT_EQ(Form->Label6->Widget()->geometry().topLeft(), QPoint(2 * 264, 2 * 40));
     Press(Qt::Key_Equal, Qt::ControlModifier);
-    EXPECT_EQ(Form->Zoom(), 3);
+    EXPECT_EQ(Form->Zoom(), (TZoom { 3, 1 }));
     Press(Qt::Key_Minus, Qt::ControlModifier);
-    EXPECT_EQ(Form->Zoom(), 2);
+    EXPECT_EQ(Form->Zoom(), (TZoom { 2, 1 }));
     for (int i = 0; i < 10; ++i)
         TurnWheel(120);
-    EXPECT_EQ(Form->Zoom(), 8);
+    EXPECT_EQ(Form->Zoom(), (TZoom { 8, 1 }));
     // Half notches, as touchpads send them, add up.
     for (int i = 0; i < 2; ++i)
         TurnWheel(-60);
-    EXPECT_EQ(Form->Zoom(), 7);
+    EXPECT_EQ(Form->Zoom(), (TZoom { 7, 1 }));
     TurnWheel(120, Qt::NoModifier);
-    EXPECT_EQ(Form->Zoom(), 7) << "the wheel alone does not zoom";
+    EXPECT_EQ(Form->Zoom(), (TZoom { 7, 1 })) << "the wheel alone does not zoom";
     Press(Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(Form->Zoom(), 1);
+    EXPECT_EQ(Form->Zoom(), (TZoom { 1, 1 }));
     EXPECT_EQ(Status(), "");
     EXPECT_EQ(Form->TopLevel()->size(), normal);
     EXPECT_EQ(Form->Timer1->Interval(), 75u) << "Ctrl+0 is the zoom's, not the pace's";
