@@ -2,36 +2,165 @@
 
 #include "TCanvas.h"
 
-void TReplayStart::Capture(
-    const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window, const TPreviewLayout& Layout)
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+std::size_t BytesOf(const TBitmap& Bitmap) { return std::size_t(Bitmap.Stride()) * std::size_t(Bitmap.Height()); }
+
+// The frame area of Window at (Left, Top), into Area, of Area's own size.
+void CopyArea(TBitmap& Area, const TBitmap& Window, int Left, int Top)
 {
-    sprite_.Assign(Sprite);
-    TakeFrame(FrameBuffer, Window, Layout);
-    random_.reset();
-    if (const TPcg32* generator = CurrentPcg32())
-        random_ = *generator;
-    captured_ = true;
+    Area.Canvas()->Draw(-Left, -Top, &Window);
 }
 
-void TReplayStart::TakeFrame(const TBitmap& FrameBuffer, const TBitmap& Window, const TPreviewLayout& Layout)
+void TakeRandom(std::optional<TPcg32>& Into)
 {
-    frameBuffer_.Assign(FrameBuffer);
+    Into.reset();
+    if (const TPcg32* generator = CurrentPcg32())
+        Into = *generator;
+}
+
+} // namespace
+
+void TTickCheckpoints::Capture(const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window,
+    const TPreviewLayout& Layout, const TSpellRun& Run)
+{
+    Forget();
+    kept_.push_back(Take(0, Sprite, FrameBuffer, Window, Layout.FrameLeft, Layout.FrameTop, Run));
+}
+
+std::unique_ptr<TTickCheckpoints::TCheckpoint> TTickCheckpoints::Take(int Tick, const TBitmap& Sprite,
+    const TBitmap& FrameBuffer, const TBitmap& Window, int Left, int Top, const TSpellRun& Run)
+{
+    std::unique_ptr<TCheckpoint> checkpoint;
+    if (!spare_.empty()) {
+        checkpoint = std::move(spare_.back());
+        spare_.pop_back();
+    } else {
+        checkpoint = std::make_unique<TCheckpoint>();
+    }
+    checkpoint->Tick = Tick;
+    checkpoint->Sprite.Assign(Sprite);
+    checkpoint->FrameBuffer.Assign(FrameBuffer);
+    if (checkpoint->WindowArea.Width() != FrameBuffer.Width() || checkpoint->WindowArea.Height() != FrameBuffer.Height())
+        checkpoint->WindowArea.SetSize(FrameBuffer.Width(), FrameBuffer.Height());
+    CopyArea(checkpoint->WindowArea, Window, Left, Top);
+    TakeRandom(checkpoint->Random);
+    Run.SaveState(checkpoint->Run, Sprite);
+    return checkpoint;
+}
+
+void TTickCheckpoints::Forget()
+{
+    for (auto& checkpoint : kept_)
+        spare_.push_back(std::move(checkpoint));
+    kept_.clear();
+}
+
+void TTickCheckpoints::Offer(int Tick, const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window,
+    int Left, int Top, const TSpellRun& Run)
+{
+    if (kept_.empty() || Tick <= 0 || Tick % Spacing != 0)
+        return;
+    const auto at = std::lower_bound(kept_.begin(), kept_.end(), Tick,
+        [](const std::unique_ptr<TCheckpoint>& Kept, int T) { return Kept->Tick < T; });
+    if (at != kept_.end() && (*at)->Tick == Tick)
+        return;
+    kept_.insert(at, Take(Tick, Sprite, FrameBuffer, Window, Left, Top, Run));
+    Thin(Tick);
+}
+
+// While there are more checkpoints than the budget holds, the one whose
+// going leaves the smallest gap for its distance from the tick shown goes:
+// near that tick they stay Spacing apart, further away ever wider.
+void TTickCheckpoints::Thin(int Tick)
+{
+    const std::size_t each = std::max<std::size_t>(1, BytesOf(kept_.front()->Sprite) + BytesOf(kept_.front()->FrameBuffer)
+            + BytesOf(kept_.front()->WindowArea));
+    const std::size_t most = std::clamp<std::size_t>(MemoryBudget / each, 4, MostKept);
+    while (kept_.size() > most) {
+        // The selection's checkpoint and the latest at or before Tick stay.
+        std::size_t nearest = 0;
+        for (std::size_t i = 0; i < kept_.size() && kept_[i]->Tick <= Tick; ++i)
+            nearest = i;
+        std::size_t worst = 0;
+        double least = std::numeric_limits<double>::max();
+        for (std::size_t i = 1; i < kept_.size(); ++i) {
+            if (i == nearest)
+                continue;
+            const int before = kept_[i - 1]->Tick;
+            const int after = i + 1 < kept_.size() ? kept_[i + 1]->Tick : 2 * kept_[i]->Tick - before;
+            const double cost = double(after - before) / double(std::abs(kept_[i]->Tick - Tick) + Spacing);
+            if (cost < least) {
+                least = cost;
+                worst = i;
+            }
+        }
+        spare_.push_back(std::move(kept_[worst]));
+        kept_.erase(kept_.begin() + std::ptrdiff_t(worst));
+    }
+}
+
+int TTickCheckpoints::Restore(int Tick, TBitmap& Sprite, TBitmap& FrameBuffer, TBitmap& WindowArea, TSpellRun& Run) const
+{
+    const TCheckpoint* from = kept_.front().get();
+    for (const auto& checkpoint : kept_)
+        if (checkpoint->Tick <= Tick)
+            from = checkpoint.get();
+    Sprite.Assign(from->Sprite);
+    FrameBuffer.Assign(from->FrameBuffer);
+    WindowArea.Assign(from->WindowArea);
+    TPcg32* generator = CurrentPcg32();
+    if (from->Random && generator)
+        *generator = *from->Random;
+    if (from->Tick > 0)
+        Run.RestoreState(from->Run, Sprite);
+    return from->Tick;
+}
+
+void TTickCheckpoints::KeepOnlyTheFirst()
+{
+    while (kept_.size() > 1) {
+        spare_.push_back(std::move(kept_.back()));
+        kept_.pop_back();
+    }
+}
+
+void TTickCheckpoints::TakeSprite(const TBitmap& Sprite)
+{
+    if (kept_.empty())
+        return;
+    KeepOnlyTheFirst();
+    kept_.front()->Sprite.Assign(Sprite);
+}
+
+void TTickCheckpoints::TakeFrame(const TBitmap& FrameBuffer, const TBitmap& Window, const TPreviewLayout& Layout)
+{
+    if (kept_.empty())
+        return;
+    KeepOnlyTheFirst();
+    kept_.front()->FrameBuffer.Assign(FrameBuffer);
     TakeWindowArea(Window, Layout);
 }
 
-void TReplayStart::TakeWindowArea(const TBitmap& Window, const TPreviewLayout& Layout)
+void TTickCheckpoints::TakeWindowArea(const TBitmap& Window, const TPreviewLayout& Layout)
 {
-    if (windowArea_.Width() != frameBuffer_.Width() || windowArea_.Height() != frameBuffer_.Height())
-        windowArea_.SetSize(frameBuffer_.Width(), frameBuffer_.Height());
-    windowArea_.Canvas()->Draw(-Layout.FrameLeft, -Layout.FrameTop, &Window);
+    if (kept_.empty())
+        return;
+    KeepOnlyTheFirst();
+    TCheckpoint& first = *kept_.front();
+    if (first.WindowArea.Width() != first.FrameBuffer.Width() || first.WindowArea.Height() != first.FrameBuffer.Height())
+        first.WindowArea.SetSize(first.FrameBuffer.Width(), first.FrameBuffer.Height());
+    CopyArea(first.WindowArea, Window, Layout.FrameLeft, Layout.FrameTop);
 }
 
-void TReplayStart::Restore(TBitmap& Sprite, TBitmap& FrameBuffer, TBitmap& WindowArea) const
+std::size_t TTickCheckpoints::Bytes() const
 {
-    Sprite.Assign(sprite_);
-    FrameBuffer.Assign(frameBuffer_);
-    WindowArea.Assign(windowArea_);
-    TPcg32* generator = CurrentPcg32();
-    if (random_ && generator)
-        *generator = *random_;
+    std::size_t bytes = 0;
+    for (const auto& checkpoint : kept_)
+        bytes += BytesOf(checkpoint->Sprite) + BytesOf(checkpoint->FrameBuffer) + BytesOf(checkpoint->WindowArea)
+            + BytesOf(checkpoint->Run.Look);
+    return bytes;
 }

@@ -1,38 +1,78 @@
 #pragma once
 // What it takes to show any tick since a selection again, exactly as it was
-// shown: the sprite, the frame buffer and the window's frame area as they
-// were at the selection, and the random source's state there. Replaying the
-// same ticks from it draws the same random numbers and gives the same
-// frames.
+// shown, in about the same time however long the preview has run:
+// checkpoints of the whole state (the sprite, the frame buffer, the
+// window's frame area, the random source and the spell run), one at the
+// selection and one every Spacing ticks after it. Replaying from the
+// latest checkpoint before a tick draws the same random numbers and gives
+// the same frames. The checkpoints keep within MemoryBudget whatever the
+// length of the run: the further a checkpoint is from the tick shown, the
+// fewer of its neighbours stay.
 #include "PreviewLayout.h"
 #include "Random.h"
+#include "SpellRun.h"
 #include "TBitmap.h"
 
+#include <cstddef>
+#include <memory>
 #include <optional>
+#include <vector>
 
-class TReplayStart {
+class TTickCheckpoints {
 public:
-    // Takes the state before the first tick after a selection. Window is
-    // the window's surface, whose frame area the frames are drawn over.
-    void Capture(const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window, const TPreviewLayout& Layout);
-    bool Captured() const { return captured_; }
-    void Forget() { captured_ = false; }
+    static constexpr int Spacing = 8;
+    static constexpr std::size_t MemoryBudget = std::size_t(256) << 20;
+    // However small the frames, no more checkpoints than this.
+    static constexpr std::size_t MostKept = 64;
 
-    // Puts the pixels of the sprite and the frame buffer (each keeps its own
-    // transparency) and the random source back as they were, and WindowArea
-    // is the frame area as the window showed it then.
-    void Restore(TBitmap& Sprite, TBitmap& FrameBuffer, TBitmap& WindowArea) const;
+    // The state before the first tick after a selection. Window is the
+    // window's surface, whose frame area the frames are drawn over. Forgets
+    // every checkpoint of an earlier selection.
+    void Capture(const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window, const TPreviewLayout& Layout,
+        const TSpellRun& Run);
+    bool Captured() const { return !kept_.empty(); }
+    void Forget();
+
+    // After tick Tick (1 the first) was shown: keeps its state when Tick is
+    // a multiple of Spacing, then thins the checkpoints to the budget. The
+    // frame area is Window's at (Left, Top). A tick that keeps nothing
+    // allocates nothing, nor does one that reuses a thinned checkpoint.
+    void Offer(int Tick, const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window, int Left, int Top,
+        const TSpellRun& Run);
+
+    // Puts back the state of the latest checkpoint at or before Tick: the
+    // pixels of the sprite and the frame buffer (each keeps its own
+    // transparency), the window's frame area into WindowArea, the random
+    // source and, after the selection's own, the spell run. Returns the
+    // checkpoint's tick, from which the ticks up to Tick are to run again.
+    int Restore(int Tick, TBitmap& Sprite, TBitmap& FrameBuffer, TBitmap& WindowArea, TSpellRun& Run) const;
 
     // A reload while paused: the same ticks again, from these pixels.
-    void TakeSprite(const TBitmap& Sprite) { sprite_.Assign(Sprite); }
+    void TakeSprite(const TBitmap& Sprite);
     // A frame of another size: the frame buffer and the frame's area as
     // they are now.
     void TakeFrame(const TBitmap& FrameBuffer, const TBitmap& Window, const TPreviewLayout& Layout);
     // A new floor: the frame's area as the window shows it now.
     void TakeWindowArea(const TBitmap& Window, const TPreviewLayout& Layout);
 
+    std::size_t Count() const { return kept_.size(); }
+    std::size_t Bytes() const;
+
 private:
-    bool captured_ = false;
-    TBitmap sprite_, frameBuffer_, windowArea_;
-    std::optional<TPcg32> random_; // none when a test scripts the draws
+    struct TCheckpoint {
+        int Tick = 0;
+        TBitmap Sprite, FrameBuffer, WindowArea;
+        std::optional<TPcg32> Random; // none when a test scripts the draws
+        TSpellRun::TState Run;
+    };
+    // Each of these changes what every later tick shows: only the
+    // selection's checkpoint stays, to replay from.
+    void KeepOnlyTheFirst();
+    void Thin(int Tick);
+    // The state now, in a spare checkpoint's storage where there is one.
+    std::unique_ptr<TCheckpoint> Take(int Tick, const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window,
+        int Left, int Top, const TSpellRun& Run);
+
+    std::vector<std::unique_ptr<TCheckpoint>> kept_; // in tick order, the selection's first
+    std::vector<std::unique_ptr<TCheckpoint>> spare_; // thinned ones, their pixels kept for reuse
 };

@@ -28,7 +28,7 @@ TZoom WantedZoom;
 TPreviewLayout Layout;
 TPlayback Playback;
 int TicksShown = 0;
-TReplayStart ReplayStart;
+TTickCheckpoints Checkpoints;
 TFrameComposer Composer;
 
 bool Loaded(const std::unique_ptr<TBitmap>& Bitmap) { return Bitmap && Bitmap->Width() > 0; }
@@ -67,6 +67,7 @@ bool LoadMissingImages(TForm1& Form)
 // tick tries once more.
 void SelectSpell(TForm1& Form, std::string_view Name)
 {
+    CancelStepBack(Form);
     CurrentSpell = Name;
     SpellChanged = true;
     if (Playback.Paused)
@@ -171,7 +172,7 @@ void ReloadSpriteAfterSelection(TForm1& Form)
     SpellRun.Start(Spellbook.Find(CurrentSpell), *Sprite);
     RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Layout), *Tile, Form.Color(), Layout);
     UpdateLayout(Form); // a fitted layout follows the sprite's size
-    ReplayStart.Capture(*Sprite, *FrameBuffer, Form.Surface(), Layout);
+    Checkpoints.Capture(*Sprite, *FrameBuffer, Form.Surface(), Layout, SpellRun);
     TicksShown = 0;
     SpellChanged = false;
     Form.Timer1->SetEnabled(!Playback.Paused);
@@ -185,7 +186,7 @@ void TForm1::FormCreate(TObject*)
     SpellRun.Stop();
     Playback = {};
     TicksShown = 0;
-    ReplayStart.Forget();
+    Checkpoints.Forget();
     Layout = FixedLayout();
     ZoomTo(*this, TZoom { StartZoom, 1 });
     Sprite = std::make_unique<TBitmap>();
@@ -217,17 +218,21 @@ void TForm1::Button1Click(TObject*)
     ReloadSpriteAfterSelection(*this);
     if (!StartUpComplete())
         return;
-    if (!ReplayStart.Captured()) {
-        ReplayStart.Capture(*Sprite, *FrameBuffer, Surface(), Layout);
+    StepBackNow(*this); // a step back still waiting comes first
+    if (!Checkpoints.Captured()) {
+        Checkpoints.Capture(*Sprite, *FrameBuffer, Surface(), Layout, SpellRun);
         TicksShown = 0;
     }
     const TBitmap* shown = SpellRun.Tick(*Sprite, SpriteRows);
     Composer.Compose(*FrameBuffer, *Tile, shown, Layout, Color());
     Composer.Show(*FrameBuffer, *Canvas(), Layout.FrameLeft, Layout.FrameTop, Layout);
     ++TicksShown;
+    Checkpoints.Offer(TicksShown, *Sprite, *FrameBuffer, Surface(), Layout.FrameLeft, Layout.FrameTop, SpellRun);
     if (Playback.Paused)
         UpdateLayout(*this); // the status line names the tick
 }
+
+void TForm1::Timer3Timer(TObject*) { StepBackNow(*this); }
 
 // The floor: 6 columns of 5 tiles, column by column, 40 pixels apart (or,
 // fitted to the art, side by side). While paused, the frame stays on it.

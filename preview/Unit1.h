@@ -30,6 +30,9 @@ class TForm1 : public TForm {
 public:
     TTimer* Timer1;
     TTimer* Timer2;
+    // Steps back once the keys pressed meanwhile are counted, so that a
+    // held-down Left does not queue one replay a key.
+    TTimer* Timer3;
     TLabel* Label2;
     TLabel* Label3;
     TLabel* Label4;
@@ -48,6 +51,7 @@ public:
     void FormCreate(TObject* Sender);
     void Button1Click(TObject* Sender);
     void Timer2Timer(TObject* Sender);
+    void Timer3Timer(TObject* Sender);
     void Label6Click(TObject* Sender);
     void Label7Click(TObject* Sender);
     void Label4Click(TObject* Sender);
@@ -111,7 +115,8 @@ extern TPreviewLayout Layout;
 extern TPlayback Playback;
 // Ticks shown since the last selection, or since the first tick.
 extern int TicksShown;
-// The state at that selection, from which any of those ticks is shown again.
-extern TReplayStart ReplayStart;
+// The state at that selection and at ticks since, from which any of those
+// ticks is shown again.
+extern TTickCheckpoints Checkpoints;
 // Composes and shows each tick's frame.
 extern TFrameComposer Composer;

@@ -60,6 +60,8 @@ TForm1::TForm1()
 
     Timer1 = MakeTimer(this, 75, &TForm1::Button1Click);
     Timer2 = MakeTimer(this, 1, &TForm1::Timer2Timer);
+    Timer3 = MakeTimer(this, 1, &TForm1::Timer3Timer);
+    Timer3->SetEnabled(false);
     Label2 = MakeLabel(this, 264, 16, 71, 13, "Spells in demo:");
     // The spell names, one under the other in the order of the spell table.
     for (std::size_t i = 0; i < SpellList.size(); ++i) {

@@ -14,21 +14,26 @@ constexpr int StatusLineGap = 3, StatusLineHeight = 13;
 TBitmap ReplayedArea;
 // Wheel turns short of a notch, as touchpads send them.
 int WheelRest = 0;
+// The tick that Left keys pressed since the last step back ask for.
+int StepBackTo = 0;
 
 // Shows the tick Ticks after the selection again (1 the first): the state
-// at the selection, then as many ticks, drawn off screen, and the last one
-// shown. The random source draws the same numbers again.
+// at the latest checkpoint before it, then the ticks from there, drawn off
+// screen, and the last one shown. The random source draws the same numbers
+// again.
 void ReplayTo(TForm1& Form, int Ticks)
 {
-    if (Ticks < 1 || !ReplayStart.Captured() || !StartUpComplete())
+    if (Ticks < 1 || !Checkpoints.Captured() || !StartUpComplete())
         return;
-    ReplayStart.Restore(*Sprite, *FrameBuffer, ReplayedArea);
+    const int from = Checkpoints.Restore(Ticks, *Sprite, *FrameBuffer, ReplayedArea, SpellRun);
     FillPixelArray(SpriteRows, *Sprite);
-    SpellRun.Start(Spellbook.Find(CurrentSpell), *Sprite);
-    for (int tick = 0; tick < Ticks; ++tick) {
+    if (from == 0)
+        SpellRun.Start(Spellbook.Find(CurrentSpell), *Sprite);
+    for (int tick = from + 1; tick <= Ticks; ++tick) {
         const TBitmap* shown = SpellRun.Tick(*Sprite, SpriteRows);
         Composer.Compose(*FrameBuffer, *Tile, shown, Layout, Form.Color());
         Composer.Show(*FrameBuffer, *ReplayedArea.Canvas(), 0, 0, Layout);
+        Checkpoints.Offer(tick, *Sprite, *FrameBuffer, ReplayedArea, 0, 0, SpellRun);
     }
     Form.Canvas()->Draw(Layout.FrameLeft, Layout.FrameTop, &ReplayedArea);
     TicksShown = Ticks;
@@ -37,6 +42,7 @@ void ReplayTo(TForm1& Form, int Ticks)
 
 void Pause(TForm1& Form, bool On)
 {
+    StepBackNow(Form);
     Playback.Paused = On;
     Form.Timer1->SetEnabled(!On);
     UpdateLayout(Form);
@@ -73,8 +79,10 @@ bool PlaybackKey(TForm1& Form, unsigned short Key)
         return true;
     case VK_LEFT:
     case VK_OEM_COMMA:
-        if (Playback.Paused)
-            ReplayTo(Form, TicksShown - 1);
+        if (Playback.Paused && TicksShown > 1) {
+            StepBackTo = std::max(1, (Form.Timer3->Enabled() ? StepBackTo : TicksShown) - 1);
+            Form.Timer3->SetEnabled(true);
+        }
         return true;
     case VK_OEM_MINUS:
     case VK_OEM_4:
@@ -94,6 +102,16 @@ bool PlaybackKey(TForm1& Form, unsigned short Key)
         return false;
     }
 }
+
+void StepBackNow(TForm1& Form)
+{
+    if (!Form.Timer3->Enabled())
+        return;
+    Form.Timer3->SetEnabled(false);
+    ReplayTo(Form, StepBackTo);
+}
+
+void CancelStepBack(TForm1& Form) { Form.Timer3->SetEnabled(false); }
 
 bool ZoomKey(TForm1& Form, unsigned short Key)
 {
@@ -175,14 +193,15 @@ void UpdateLayout(TForm1& Form)
 
 void RestartSpell(TForm1& Form)
 {
-    if (!Playback.Paused || !ReplayStart.Captured() || TicksShown < 1 || !StartUpComplete()) {
+    StepBackNow(Form);
+    if (!Playback.Paused || !Checkpoints.Captured() || TicksShown < 1 || !StartUpComplete()) {
         SpellChanged = true;
         if (!Playback.Paused && !Form.Timer1->Enabled())
             Form.Timer1->SetEnabled(true);
         return;
     }
     if (NewSprite) {
-        ReplayStart.TakeSprite(*NewSprite);
+        Checkpoints.TakeSprite(*NewSprite);
         if (NewSprite->Width() != FrameBuffer->Width() || NewSprite->Height() != FrameBuffer->Height()) {
             // The frame takes the new size, as after a selection.
             Sprite->Assign(*NewSprite);
@@ -190,7 +209,7 @@ void RestartSpell(TForm1& Form)
             RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Layout), *Tile, Form.Color(),
                 Layout);
             UpdateLayout(Form);
-            ReplayStart.TakeFrame(*FrameBuffer, Form.Surface(), Layout);
+            Checkpoints.TakeFrame(*FrameBuffer, Form.Surface(), Layout);
         }
         NewSprite.reset();
     }
@@ -199,9 +218,10 @@ void RestartSpell(TForm1& Form)
 
 void FloorChanged(TForm1& Form)
 {
-    if (!ReplayStart.Captured() || !StartUpComplete())
+    StepBackNow(Form);
+    if (!Checkpoints.Captured() || !StartUpComplete())
         return;
-    ReplayStart.TakeWindowArea(Form.Surface(), Layout);
+    Checkpoints.TakeWindowArea(Form.Surface(), Layout);
     if (Playback.Paused)
         ReplayTo(Form, TicksShown);
 }

@@ -8,10 +8,14 @@ bool Loaded(const std::unique_ptr<TBitmap>& Bitmap);
 bool StartUpComplete();
 
 // The keys without Ctrl: Space pauses and resumes; while paused Right (or
-// .) runs one tick and Left (or ,) goes back one; - and [ halve the pace,
+// .) runs one tick and Left (or ,) goes back one, as soon as the keys
+// pressed meanwhile are counted (Timer3); - and [ halve the pace,
 // + and ] double it, 0 brings back the normal one. Returns whether Key was
 // one of them.
 bool PlaybackKey(TForm1& Form, unsigned short Key);
+// A step back that Left asked for, done now if it waits; and forgotten.
+void StepBackNow(TForm1& Form);
+void CancelStepBack(TForm1& Form);
 // The keys with Ctrl: + and - zoom in and out, 0 back to 1.
 bool ZoomKey(TForm1& Form, unsigned short Key);
 // A zoom from 1/8 to 8, or the largest below it at which the window fits

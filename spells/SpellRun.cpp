@@ -140,6 +140,32 @@ const TBitmap* TSpellRun::Tick(TBitmap& Sprite, PixelArray& Rows)
     return shown ? lastShown_ : nullptr;
 }
 
+void TSpellRun::SaveState(TState& Into, const TBitmap& Sprite) const
+{
+    Into.T = t_;
+    Into.Ended = ended_;
+    Into.LastHidden = lastHidden_;
+    Into.LastShown = !lastShown_ ? TState::TLastShown::Nothing
+        : lastShown_ == &look_   ? TState::TLastShown::Look
+        : lastShown_ == &Sprite  ? TState::TLastShown::Sprite
+                                 : TState::TLastShown::Nothing;
+    // Only a spell that has ended shows the copy again without making it anew.
+    if (ended_ && lastShown_ == &look_)
+        Into.Look.Assign(look_);
+}
+
+void TSpellRun::RestoreState(const TState& From, const TBitmap& Sprite)
+{
+    t_ = From.T;
+    ended_ = From.Ended;
+    lastHidden_ = From.LastHidden;
+    lastShown_ = From.LastShown == TState::TLastShown::Look ? &look_
+        : From.LastShown == TState::TLastShown::Sprite      ? &Sprite
+                                                            : nullptr;
+    if (ended_ && lastShown_ == &look_)
+        look_.Assign(From.Look);
+}
+
 void TSpellRun::RunBuildUpSteps(TBitmap& Sprite, const PixelArray& Rows)
 {
     TPass pass;

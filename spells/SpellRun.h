@@ -33,6 +33,19 @@ public:
     bool HasSpell() const { return hasSpell_; }
     const TSpellDefinition& Spell() const { return spell_; }
 
+    // Where a run stands between two ticks, for showing a tick again: its
+    // tick count and what it showed last (with the look steps' copy where
+    // a spell that has ended shows it still). The spell and the sprite as
+    // loaded stay with the run.
+    struct TState {
+        int T = 0;
+        bool Ended = false, LastHidden = false;
+        enum class TLastShown { Nothing, Sprite, Look } LastShown = TLastShown::Nothing;
+        TBitmap Look;
+    };
+    void SaveState(TState& Into, const TBitmap& Sprite) const;
+    void RestoreState(const TState& From, const TBitmap& Sprite);
+
 private:
     void RunBuildUpSteps(TBitmap& Sprite, const PixelArray& Rows);
     bool RunLookSteps(const TBitmap& Sprite); // false: a blink hides the sprite

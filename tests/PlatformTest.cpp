@@ -182,6 +182,44 @@ TEST(Label, ColourChangeRepaintsInTheNewColour)
     EXPECT_FALSE(black);
 }
 
+// The box around a label's ink: every pixel not in the form's colour.
+QRect InkOf(const QImage& Image)
+{
+    const QRgb back = qRgb(RedOf(clBtnFace), GreenOf(clBtnFace), BlueOf(clBtnFace));
+    QRect ink;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            if (Image.pixel(x, y) != back)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Whatever the zoom, a label shows as much ink as the same caption in a
+// label far larger than its text: no letter and no accent cut off.
+TEST(Label, ShowsItsWholeCaptionAtEveryZoom)
+{
+    for (const TZoom zoom : ZoomLadder) {
+        for (const char* caption : { "Spells in demo:", "Holy Fire", "Strength", "Healing", "\u00C9clair \u00C9t\u00E9",
+                 "Wyvern's Jagged Frostbite of the Far North" }) {
+            TForm form;
+            form.Font()->SetName("MS Sans Serif");
+            form.Font()->SetHeight(-11);
+            auto* label = new TLabel(&form);
+            label->SetCaption(caption);
+            label->SetBounds(20, 40, 0, 0);
+            auto* roomy = new TLabel(&form);
+            roomy->SetAutoSize(false);
+            roomy->SetCaption(caption);
+            roomy->SetBounds(20, 80, 600, 40);
+            form.SetClientSize(700, 140);
+            form.SetZoom(zoom);
+            const QRect shown = InkOf(label->Widget()->grab().toImage());
+            const QRect whole = InkOf(roomy->Widget()->grab().toImage());
+            EXPECT_EQ(shown.size(), whole.size()) << caption << " at zoom " << ZoomName(zoom);
+        }
+    }
+}
+
 TEST(Form, SurfaceStartsInTheFormColourAndDrawsShowAtOnce)
 {
     TForm form;

@@ -1,7 +1,9 @@
 // Pausing, stepping forwards and back, the pace, the zoom and the status
 // line, through the window's keys and wheel.
+#include "ArtImages.h"
 #include "Form1Fixture.h"
 #include "SpellEffects.h"
+#include "Unit1Playback.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -23,7 +26,13 @@ protected:
         Form->Show();
         Form->Timer2Timer(Form.get());
     }
-    void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers = {}) { QTest::keyClick(Form->TopLevel(), Key, Modifiers); }
+    // A key, and the events it leaves waiting (a step back runs once the
+    // keys pressed meanwhile are counted).
+    void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers = {})
+    {
+        QTest::keyClick(Form->TopLevel(), Key, Modifiers);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->Timer3->Enabled(); }, 1000)) << "a step back still waits";
+    }
     void Select(const char* Spell)
     {
         CurrentSpell = Spell;
@@ -70,6 +79,73 @@ TEST_P(StepBack, ShowsTheFramesShownBeforeAndRightShowsTheNextOnesAgain)
 
 // The fire draws random numbers; the look steps work on a copy.
 INSTANTIATE_TEST_SUITE_P(Spells, StepBack, testing::Values("Shield", "HolyFire", "Stone", "Strength", "Healing"));
+
+// Far into a run, past the point where checkpoints are thinned out, every
+// step back still shows the frame shown before, and Left keys pressed
+// before the first is done step back as many ticks in one replay.
+TEST_F(Playback, StepsBackExactlyFarIntoALongRun)
+{
+    Select("Healing");
+    constexpr int Run = 900;
+    std::vector<TRefImage> frames;
+    for (int tick = 0; tick < Run; ++tick) {
+        Tick();
+        frames.push_back(FrameArea());
+    }
+    EXPECT_LE(Checkpoints.Count(), TTickCheckpoints::MostKept);
+    Press(Qt::Key_Space);
+    for (int tick = Run - 2; tick >= Run - 40; --tick) {
+        Press(Qt::Key_Left);
+        ASSERT_EQ(FrameArea(), frames[std::size_t(tick)]) << "back to tick " << tick;
+    }
+    // Five Lefts before the step back runs.
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(Form->TopLevel(), Qt::Key_Left);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->Timer3->Enabled(); }, 1000));
+    EXPECT_EQ(FrameArea(), frames[std::size_t(Run - 45)]);
+    EXPECT_EQ(Status(), "Paused at tick " + std::to_string(Run - 45));
+    // Right runs on from there as the ticks ran before.
+    for (int tick = Run - 44; tick < Run - 30; ++tick) {
+        Press(Qt::Key_Right);
+        ASSERT_EQ(FrameArea(), frames[std::size_t(tick)]) << "on to tick " << tick;
+    }
+}
+
+// Checkpoints of a run of any length: near the tick shown one every
+// Spacing ticks, further away fewer, never more than the budget holds.
+TEST(TickCheckpoints, StayWithinTheBudgetAndNearTheTickShown)
+{
+    TBitmap sprite, frame, window;
+    sprite.SetSize(4, 4);
+    frame.SetSize(4, 4);
+    window.SetSize(8, 8);
+    TSpellRun run;
+    TTickCheckpoints checkpoints;
+    TPreviewLayout layout;
+    layout.FrameLeft = layout.FrameTop = 2;
+    checkpoints.Capture(sprite, frame, window, layout, run);
+    TBitmap restoredSprite, restoredFrame, restoredArea;
+    for (int tick = 1; tick <= 48000; ++tick) {
+        checkpoints.Offer(tick, sprite, frame, window, 2, 2, run);
+        if (tick % 4000 == 0) {
+            ASSERT_LE(checkpoints.Count(), TTickCheckpoints::MostKept) << "tick " << tick;
+            // The latest checkpoint before a step back is near.
+            const int from = checkpoints.Restore(tick - 1, restoredSprite, restoredFrame, restoredArea, run);
+            EXPECT_GE(from, tick - TTickCheckpoints::Spacing) << "tick " << tick;
+            EXPECT_EQ(checkpoints.Restore(0, restoredSprite, restoredFrame, restoredArea, run), 0);
+        }
+    }
+    // Going back a long way, the checkpoints met on the way are those kept
+    // further and further apart, not the dense ones near the end only.
+    int gaps = 0, widest = 0;
+    for (int tick = 48000, from = 48000; tick > 0; tick = from) {
+        from = checkpoints.Restore(tick - 1, restoredSprite, restoredFrame, restoredArea, run);
+        widest = std::max(widest, tick - from);
+        ++gaps;
+    }
+    EXPECT_LE(gaps, int(TTickCheckpoints::MostKept));
+    EXPECT_LT(widest, 48000 / 2) << "the start is all that is kept";
+}
 
 TEST_F(Playback, ASelectionWhilePausedShowsItsFirstTickAndStaysPaused)
 {
@@ -175,6 +251,60 @@ TEST_F(Playback, CtrlKeysAndTheWheelZoomFromOneToEight)
     EXPECT_EQ(Status(), "");
     EXPECT_EQ(Form->TopLevel()->size(), normal);
     EXPECT_EQ(Form->Timer1->Interval(), 75u) << "Ctrl+0 is the zoom's, not the pace's";
+}
+
+TEST_F(Playback, CtrlMinusZoomsBelowOneToAnEighth)
+{
+    for (const int n : { 2, 4, 8, 8 }) {
+        Press(Qt::Key_Minus, Qt::ControlModifier);
+        EXPECT_EQ(Form->Zoom(), (TZoom { 1, n }));
+        EXPECT_EQ(Status(), "Zoom 1/" + std::to_string(n));
+        EXPECT_EQ(Form->Window()->size(), QSize((343 + n - 1) / n, (263 + 16 + n - 1) / n));
+        EXPECT_EQ(Form->Label6->Widget()->geometry().topLeft(), QPoint(264 / n, 40 / n));
+    }
+    Press(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(Form->Zoom(), (TZoom { 1, 4 }));
+    Press(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(Form->Zoom(), TZoom {});
+    EXPECT_EQ(Form->Window()->size(), QSize(343, 263));
+}
+
+class WindowOnTheScreen : public Form1Fixture {};
+
+// The test screen is 3840 x 2880: a window of 3087 x 3063 does not fit.
+TEST_F(WindowOnTheScreen, FitOnHugeArtOpensAtTheLargestZoomThatFitsAndSaysSo)
+{
+    WriteImage("player.bmp", FigureSprite(2900, 2900));
+    std::filesystem::copy_file(std::filesystem::path(KESTRIN_ASSETS_DIR) / "tile.bmp", "tile.bmp");
+    FitLayout = true;
+    StartZoom = 2;
+    Create();
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_EQ(Form->Zoom(), (TZoom { 1, 2 }));
+    EXPECT_EQ(Form->Label9->Caption(), "Zoom 1/2, the most the screen holds");
+    EXPECT_LE(Form->TopLevel()->height(), 2880);
+}
+
+// A name wider than the window widens it; names that fit leave it as the
+// form definition has it.
+TEST_F(WindowOnTheScreen, ANameWiderThanTheWindowWidensIt)
+{
+    CopySampleImages();
+    const std::string spells = "[[spell]]\nname = \"" + std::string(40, 'W') + "\"\n[[spell.step]]\neffect = \"cycle\"\n";
+    WriteFile("spells.toml", std::vector<std::uint8_t>(spells.begin(), spells.end()));
+    Create();
+    ASSERT_TRUE(Errors.empty()) << Errors.front();
+    ASSERT_EQ(Form->SpellFileLabels.size(), 1u);
+    const TLabel* name = Form->SpellFileLabels[0];
+    EXPECT_GT(name->Width(), 343 - 264);
+    EXPECT_EQ(Form->ClientWidth(), 264 + name->Width() + 8);
+    for (const int zoom : { 1, 2, 3 }) {
+        ZoomTo(*Form, TZoom { zoom, 1 });
+        EXPECT_LE(name->Widget()->geometry().right(), Form->Window()->width() - 1) << "zoom " << zoom;
+    }
+    std::filesystem::remove("spells.toml");
+    Form->FileWatcher3Change(Form->FileWatcher3);
+    EXPECT_EQ(Form->ClientWidth(), 343);
 }
 
 TEST_F(Playback, TheNewKeysLeaveTheSpellKeysAsTheyWere)

@@ -40,6 +40,20 @@ TEST_P(TickAllocations, NoneAfterTheFirstTick)
     CurrentSpell = GetParam();
     SpellChanged = true;
     Tick(2); // the reload, then one tick with everything warm
+    // A tick that keeps a checkpoint for stepping back makes its storage the
+    // first time; no other tick allocates.
+    for (int i = 0; i < 10; ++i) {
+        allocations = 0;
+        counting = true;
+        Tick();
+        counting = false;
+        if (TicksShown % TTickCheckpoints::Spacing != 0) {
+            EXPECT_EQ(allocations.load(), 0) << GetParam() << ", tick " << TicksShown;
+        }
+    }
+    // After the next selection the checkpoints reuse that storage: no tick allocates.
+    SpellChanged = true;
+    Tick(2);
     allocations = 0;
     counting = true;
     Tick(10);

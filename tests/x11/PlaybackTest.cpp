@@ -162,6 +162,95 @@ TEST_F(ZoomedWindow, AClickOnASpellNameAtZoomFourSelectsIt)
     ExpectBlocksOf(expected, Client(at), 4);
 }
 
+// A laptop's screen: the window at zoom 4 would not fit on it.
+class SmallScreen : public Playback {
+protected:
+    static void SetUpTestSuite() { X = new TXvfb("1280x1024x24"); }
+
+    static void ExpectOnScreen(const TXvfb::TGeometry& At)
+    {
+        EXPECT_GE(At.X, 0);
+        EXPECT_GE(At.Y, 0);
+        EXPECT_LE(At.X + At.Width, 1280);
+        EXPECT_LE(At.Y + At.Height, 1024);
+    }
+};
+
+TEST_F(SmallScreen, ZoomStopsAtTheLargestThatFitsAndComesBackToItsPlace)
+{
+    const TXvfb::TGeometry at = StartFocused();
+    for (int i = 0; i < 6; ++i)
+        Press(XK_plus, XK_Control_L);
+    const TXvfb::TGeometry largest = Now();
+    EXPECT_EQ(largest.Width, 3 * 343) << "zoom 3 is the largest that fits";
+    EXPECT_EQ(largest.Height, 3 * (263 + 16));
+    ExpectOnScreen(largest);
+    Press(XK_0, XK_Control_L);
+    EXPECT_EQ(Now().X, at.X);
+    EXPECT_EQ(Now().Y, at.Y);
+    // In and out, again and again: the window stays where it was.
+    for (int i = 0; i < 4; ++i) {
+        Press(XK_plus, XK_Control_L);
+        Press(XK_minus, XK_Control_L);
+    }
+    const TXvfb::TGeometry back = Now();
+    EXPECT_EQ(back.X, at.X);
+    EXPECT_EQ(back.Y, at.Y);
+    EXPECT_EQ(back.Width, 343);
+    EXPECT_EQ(back.Height, 263);
+}
+
+TEST_F(SmallScreen, ZoomFiveOpensAtTheLargestThatFits)
+{
+    const TXvfb::TGeometry at = StartFocused({ "--zoom", "5" });
+    EXPECT_EQ(at.Width, 3 * 343);
+    ExpectOnScreen(at);
+}
+
+// Below 1, every Nth pixel of every Nth row of the window at zoom 1.
+TEST_F(SmallScreen, ZoomBelowOneShowsEveryNthPixel)
+{
+    const TXvfb::TGeometry at = StartFocused();
+    const TRefImage normal = Client(at);
+    for (const int n : { 2, 4, 8 }) {
+        Press(XK_minus, XK_Control_L);
+        const TXvfb::TGeometry small = Now();
+        ASSERT_EQ(small.Width, (343 + n - 1) / n) << "1/" << n;
+        ASSERT_EQ(small.Height, (263 + 16 + n - 1) / n) << "1/" << n;
+        const TRefImage shown = Client(small);
+        // The floor and the frame: the rows above the note.
+        for (int y = 0; y < 216 / n; ++y)
+            for (int x = 0; x < 256 / n; ++x)
+                ASSERT_EQ(shown.At(x, y), normal.At(n * x, n * y)) << "1/" << n << ", pixel " << x << "," << y;
+    }
+    Press(XK_0, XK_Control_L);
+    EXPECT_EQ(Client(Now()), normal);
+}
+
+// Art larger than the screen opens whole, at the zoom that fits it.
+TEST_F(SmallScreen, FitOnArtLargerThanTheScreenOpensWhole)
+{
+    WriteFile(folder_.Path() / "player.bmp", [] {
+        const TRefImage sprite = FigureSprite(2400, 2400);
+        return Bmp24(sprite.Width, sprite.Height, sprite.Pixels);
+    }());
+    std::filesystem::copy_file(Assets() / "tile.bmp", folder_.Path() / "tile.bmp");
+    StartWith({ "--fit" });
+    const Window window = X->WaitForWindow(MainTitle, 15s);
+    ASSERT_NE(window, 0u);
+    Pause(1500ms);
+    const TXvfb::TGeometry at = X->GeometryOf(window);
+    ExpectOnScreen(at);
+    // The client area is 2587 x 2563 pixels at zoom 1 (the status line
+    // included); at 1/2 it would be 1294 wide, more than the screen; 1/4 it is.
+    EXPECT_EQ(at.Width, (16 + 2 * 40 + 4 + 2400 + 8 + 71 + 8 + 3) / 4);
+    // The floor's first tile, every fourth pixel.
+    const TRefImage tile = Load(Assets() / "tile.bmp"), shown = Client(at);
+    for (int y = 4; y < 14; ++y)
+        for (int x = 4; x < 14; ++x)
+            EXPECT_EQ(shown.At(x, y), tile.At(4 * x - 16, 4 * y - 16)) << x << "," << y;
+}
+
 class FitWindow : public Playback, public testing::WithParamInterface<TArtSize> {};
 
 TEST_P(FitWindow, LaysTheFloorSideBySideClearOfTheNamesWithoutSmear)
