@@ -1,10 +1,12 @@
 // The whole animation tick (Button1Click, all five phases) for every spell
 // and every look step, and a spell of five look steps, on square sprites of
 // three sizes, with the window hidden so that what is measured is the
-// tick's own work and not the X server's.
+// tick's own work and not the X server's; and one step back, far into a
+// long run.
 #include "BmpFile.h"
 #include "TApplication.h"
 #include "Unit1.h"
+#include "Unit1Playback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +52,38 @@ void BM_Tick(benchmark::State& State, const char* Spell, int Side)
     std::filesystem::current_path(previous);
 }
 
+// One Left after Ticks ticks of Spell, and the checkpoints' memory: each
+// iteration steps back one tick more, so that every distance from the
+// checkpoints is met.
+void BM_StepBack(benchmark::State& State, const char* Spell, int Side, int Ticks)
+{
+    TTempDir folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    WriteFile("player.bmp", Bmp24(Side, Side, SpritePixels(Side)));
+    WriteFile("tile.bmp", Bmp24(40, 40, std::vector<TBgrPixel>(1600, { 90, 120, 150 })));
+    auto form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    form->DoCreate();
+    form->Timer1->SetEnabled(false);
+    CurrentSpell = Spell;
+    SpellChanged = true;
+    for (int tick = 0; tick < Ticks; ++tick)
+        form->Button1Click(form->Timer1);
+    unsigned short key = VK_SPACE;
+    form->FormKeyDown(form.get(), key, 0);
+    for (auto _ : State) {
+        key = VK_LEFT;
+        form->FormKeyDown(form.get(), key, 0);
+        StepBackNow(*form);
+    }
+    State.counters["checkpoints"] = double(Checkpoints.Count());
+    State.counters["checkpoint_MiB"] = double(Checkpoints.Bytes()) / double(1 << 20);
+    form.reset();
+    Form1 = nullptr;
+    std::filesystem::current_path(previous);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,6 +98,12 @@ int main(int argc, char** argv)
                 [spell, side](benchmark::State& State) { BM_Tick(State, spell, side); })
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
+    for (const auto& [side, ticks] : { std::pair { 256, 1000 }, std::pair { 256, 48000 }, std::pair { 1024, 48000 } })
+        benchmark::RegisterBenchmark(
+            ("BM_StepBack/Healing/" + std::to_string(side) + "/" + std::to_string(ticks)).c_str(),
+            [side, ticks](benchmark::State& State) { BM_StepBack(State, "Healing", side, ticks); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(40);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

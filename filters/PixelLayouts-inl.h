@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include <hwy/highway.h>
 
@@ -121,7 +122,8 @@ HWY_INLINE hn::VFromD<D> LoadPixelBlocks(D Tag, const std::uint8_t* P)
 
 // Runs Pixels(X) on every vector X of pixel lanes of each row, from the
 // left, and packs what it returns back into the row (its lanes' fourth bytes
-// are dropped); the rows are walked as ForEachPixelBlock walks them.
+// are dropped); the rows are walked as ForEachPixelBlock walks them. Lane j
+// holds pixel FirstX + j of row Y, which Pixels(X, Y, FirstX) is told.
 template <class TPixels>
 HWY_INLINE void ForEachPixelLanes(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, const TPixels& Pixels)
 {
@@ -150,19 +152,27 @@ HWY_INLINE void ForEachPixelLanes(std::uint8_t* const* Rows, std::size_t Count, 
         return hn::TableLookupLanes(hn::BitCast(d32, hn::TableLookupBytesOr0(hn::BitCast(d, V), gatherBytes)), Gather);
     };
     for (std::size_t y = 0; y < Count; ++y) {
+        const std::uint8_t* row = Rows[y];
         ForEachPixelBlock(Rows[y], Width, [&](const std::uint8_t* In, std::uint8_t* Out) {
+            const std::size_t x = std::size_t(In - row) / 3;
+            auto pixels = [&](V32 X, std::size_t K) {
+                if constexpr (std::is_invocable_v<const TPixels&, V32, std::size_t, std::size_t>)
+                    return Pixels(X, y, x + K * n);
+                else
+                    return Pixels(X);
+            };
 #if KESTRIN_LOADS_PIXEL_BLOCKS
-            const auto p0 = toPacked(Pixels(toLanes(In, 0)), gather0);
-            const auto p1 = toPacked(Pixels(toLanes(In, 1)), gather1);
-            const auto p2 = toPacked(Pixels(toLanes(In, 2)), gather2);
-            const auto p3 = toPacked(Pixels(toLanes(In, 3)), gather3);
+            const auto p0 = toPacked(pixels(toLanes(In, 0), 0), gather0);
+            const auto p1 = toPacked(pixels(toLanes(In, 1), 1), gather1);
+            const auto p2 = toPacked(pixels(toLanes(In, 2), 2), gather2);
+            const auto p3 = toPacked(pixels(toLanes(In, 3), 3), gather3);
 #else
             const auto a = hn::BitCast(d32, hn::LoadU(d, In)), b = hn::BitCast(d32, hn::LoadU(d, In + lanes)),
                        c = hn::BitCast(d32, hn::LoadU(d, In + 2 * lanes));
-            const auto p0 = toPacked(Pixels(spread(a, spread0)), gather0);
-            const auto p1 = toPacked(Pixels(spread(hn::IfThenElse(firstThree, b, a), spread1)), gather1);
-            const auto p2 = toPacked(Pixels(spread(hn::ConcatUpperLower(d32, b, c), spread2)), gather2);
-            const auto p3 = toPacked(Pixels(spread(c, spread3)), gather3);
+            const auto p0 = toPacked(pixels(spread(a, spread0), 0), gather0);
+            const auto p1 = toPacked(pixels(spread(hn::IfThenElse(firstThree, b, a), spread1), 1), gather1);
+            const auto p2 = toPacked(pixels(spread(hn::ConcatUpperLower(d32, b, c), spread2), 2), gather2);
+            const auto p3 = toPacked(pixels(spread(c, spread3), 3), gather3);
 #endif
             hn::StoreU(hn::BitCast(d, hn::IfThenElse(firstThree, p0, p1)), d, Out);
             hn::StoreU(hn::BitCast(d, hn::ConcatUpperLower(d32, p2, p1)), d, Out + lanes);

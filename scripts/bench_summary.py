@@ -3,6 +3,7 @@
 
 summary <filter> <w>x<h> ours_ms=.. limit_ms=.. opencv_ms=.. vs_limit=ours/limit vs_opencv=opencv/ours
 summary tick <spell> <w>x<h> ms=.. budget_share=ms/75
+summary step-back <spell> <w>x<h> after=<ticks> ms=.. checkpoints=.. checkpoint_mib=.. under_one_tick=yes|no
 summary export <file> scale=<n> ticks=600 ms=.. bytes=.. under_5s=yes|no
 
 and after them, for the filters on each compiled target the CPU runs (the
@@ -39,14 +40,21 @@ def load(path, keep=None):
 
 
 def main(filters_path, tick_path, export_path=None):
-    filters, ticks = load(filters_path), load(tick_path)
+    filters, ticks = load(filters_path), load(tick_path, keep=True)
     for side in (512, 4096):
         limit = filters[f"BM_LimitComplement/{side}"]
         for name, ours_key, peer_key in FILTERS:
             ours, peer = filters[f"{ours_key}/{side}"], filters[f"{peer_key}/{side}"]
             print(f"summary {name} {side}x{side} ours_ms={ours:.3f} limit_ms={limit:.3f} opencv_ms={peer:.3f} "
                   f"vs_limit={ours / limit:.2f} vs_opencv={peer / ours:.2f}")
-    for key, ms in ticks.items():
+    for key, entry in ticks.items():
+        ms = milliseconds(entry)
+        if key.startswith("BM_StepBack/"):
+            _, spell, side, after = key.split("/")
+            print(f"summary step-back {spell} {side}x{side} after={after} ms={ms:.3f} "
+                  f"checkpoints={entry.get('checkpoints', 0):.0f} checkpoint_mib={entry.get('checkpoint_MiB', 0):.0f} "
+                  f"under_one_tick={'yes' if ms < TICK_MS else 'no'}")
+            continue
         _, spell, side = key.split("/")
         print(f"summary tick {spell} {side}x{side} ms={ms:.3f} budget_share={ms / TICK_MS:.4f}")
     if export_path:

@@ -1,5 +1,6 @@
 // The look steps: pixel by pixel, integer arithmetic with its rounding
 // written out, so that a model can agree to the bit.
+#include "LookKernels.h"
 #include "SpellRun.h"
 
 #include <algorithm>
@@ -29,27 +30,32 @@ void Put(std::uint8_t* P, int R, int G, int B)
     P[2] = std::uint8_t(R);
 }
 
+// Every pixel, row by row, white ones included: the steps decide by selects
+// rather than branches what a white pixel keeps, since white and colour
+// alternate at every edge of the sprite and a branch there mispredicts.
 template <class TEach>
-void EachNonWhitePixel(TBitmap& Image, TEach&& Each)
+void EachPixelOfRows(TBitmap& Image, TEach&& Each)
 {
     const int width = Image.Width(), height = Image.Height();
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = Image.ScanLine(y);
         for (int x = 0; x < width; ++x)
-            if (!IsWhiteWord(row + 3 * x))
-                Each(row + 3 * x, x, y);
+            Each(row + 3 * x, x, y);
     }
 }
 
-std::uint32_t Mix(std::uint32_t N)
+// Writes a look step's colour (b, g, r) over a pixel that was (B, G, R),
+// unless it was white, which stays; pure white shows as red 254.
+inline void KeepWhite(std::uint8_t* P, std::uint8_t B, std::uint8_t G, std::uint8_t R, std::uint8_t NewB,
+    std::uint8_t NewG, std::uint8_t NewR)
 {
-    N ^= N >> 16;
-    N *= 0x7FEB352Du;
-    N ^= N >> 15;
-    N *= 0x846CA68Bu;
-    N ^= N >> 16;
-    return N;
+    const bool white = (B & G & R) == 255;
+    NewR = std::uint8_t(NewR - ((NewB & NewG & NewR) == 255));
+    P[0] = white ? B : NewB;
+    P[1] = white ? G : NewG;
+    P[2] = white ? R : NewR;
 }
+
 
 } // namespace
 
@@ -74,34 +80,40 @@ TChannelTables TablesOf(TRgb Colour, TChannel&& Channel)
 void TintImage(TBitmap& Image, TRgb Colour, int Weight, TBlend Blend)
 {
     const int w = Weight;
-    TChannelTables tables;
-    switch (Blend) {
-    case TBlend::Mix:
-        tables = TablesOf(Colour, [w](int C, int Into) { return C + (((Into - C) * w + 128) >> 8); }); // >> rounds down
-        break;
-    case TBlend::Add:
-        tables = TablesOf(Colour, [w](int C, int Into) { return std::min(255, C + ((Into * w + 128) >> 8)); });
-        break;
-    case TBlend::Multiply:
-        tables = TablesOf(Colour, [w](int C, int Into) { return (C * (65280 - w * (255 - Into)) + 32640) / 65280; });
-        break;
+    // Mix and add vectorise; multiply divides by 65280, and takes tables.
+    if (Blend == TBlend::Mix || Blend == TBlend::Add) {
+        const auto added = [w](int Into) { return std::uint8_t((Into * w + 128) >> 8); };
+        for (int y = 0; y < Image.Height(); ++y) {
+            std::uint8_t* const row = Image.ScanLine(y);
+            if (Blend == TBlend::Mix)
+                TintMixRows(&row, 1, std::size_t(Image.Width()), Colour.R, Colour.G, Colour.B, w);
+            else
+                TintAddRows(&row, 1, std::size_t(Image.Width()), added(Colour.R), added(Colour.G), added(Colour.B));
+        }
+        return;
     }
-    EachNonWhitePixel(Image, [&](std::uint8_t* P, int, int) {
-        Put(P, tables.R[P[2]], tables.G[P[1]], tables.B[P[0]]);
+    const TChannelTables tables
+        = TablesOf(Colour, [w](int C, int Into) { return (C * (65280 - w * (255 - Into)) + 32640) / 65280; });
+    EachPixelOfRows(Image, [&](std::uint8_t* P, int, int) {
+        const std::uint8_t b = P[0], g = P[1], r = P[2];
+        KeepWhite(P, b, g, r, tables.B[b], tables.G[g], tables.R[r]);
     });
 }
 
 void RampImage(TBitmap& Image, const std::vector<TRgb>& Colours)
 {
-    // The bytes of each lightness's colour, worked out once a step.
-    std::array<std::array<std::uint8_t, 3>, 256> ofLightness;
+    // The colour of each lightness, worked out once a step.
+    std::array<std::uint32_t, 256> ofLightness;
     for (std::size_t light = 0; light < 256; ++light) {
         const TRgb c = Colours[light * Colours.size() >> 8];
-        Put(ofLightness[light].data(), c.R, c.G, c.B);
+        std::uint8_t bytes[3];
+        Put(bytes, c.R, c.G, c.B);
+        ofLightness[light] = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16;
     }
-    EachNonWhitePixel(Image, [&](std::uint8_t* P, int, int) {
-        std::memcpy(P, ofLightness[std::size_t((77 * P[2] + 150 * P[1] + 29 * P[0] + 128) >> 8)].data(), 3);
-    });
+    for (int y = 0; y < Image.Height(); ++y) {
+        std::uint8_t* const row = Image.ScanLine(y);
+        RampRows(&row, 1, std::size_t(Image.Width()), ofLightness.data());
+    }
 }
 
 void OutlineImage(TBitmap& Image, std::vector<std::uint64_t>& Scratch, TRgb Colour, int Connect)
@@ -154,13 +166,15 @@ void OutlineImage(TBitmap& Image, std::vector<std::uint64_t>& Scratch, TRgb Colo
 
 void DissolveImage(TBitmap& Image, int Weight, std::uint32_t Seed, const std::optional<TRgb>& Edge, int EdgeWeight)
 {
+    std::uint8_t edge[3] = { 0, 0, 0 };
+    if (Edge)
+        Put(edge, Edge->R, Edge->G, Edge->B);
+    // Without an edge no pixel is given its colour.
+    const int edgeEnd = Edge ? Weight + EdgeWeight : Weight;
     const auto width = std::uint32_t(Image.Width());
-    const std::uint32_t base = Seed * 0x9E3779B9u;
-    EachNonWhitePixel(Image, [&](std::uint8_t* P, int X, int Y) {
-        const int v = int(Mix(base + std::uint32_t(Y) * width + std::uint32_t(X)) >> 24);
-        if (v < Weight)
-            P[0] = P[1] = P[2] = 255; // background
-        else if (Edge && v < Weight + EdgeWeight)
-            Put(P, Edge->R, Edge->G, Edge->B);
-    });
+    for (int y = 0; y < Image.Height(); ++y) {
+        std::uint8_t* const row = Image.ScanLine(y);
+        DissolveRows(&row, 1, width, Seed * 0x9E3779B9u, width, std::size_t(y), Weight, edgeEnd,
+            std::uint32_t(edge[0]) | std::uint32_t(edge[1]) << 8 | std::uint32_t(edge[2]) << 16);
+    }
 }

@@ -2,12 +2,14 @@
 // hand on small asymmetric sprites, and a spell's tick count: from, until
 // and every, ticks with and without repeat.
 #include "BmpFile.h"
+#include "EveryKernelTarget.h"
 #include "Random.h"
 #include "EffectTable.h"
 #include "SpellRun.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 namespace {
@@ -55,6 +57,84 @@ TEST(EffectTable, EachEntryHasAUniqueNameAndTheFunctionOfItsKind)
     }
     EXPECT_EQ(EffectNameList(), "cycle, stir, invert, grey, tint, ramp, outline, dissolve, blink");
 }
+
+// The look steps that vectorise, on every kernel target, against their
+// rules worked out pixel by pixel: random sizes (rows that end inside a
+// vector), white and nearly white pixels, weights from 0 to 256.
+class LookStepsOnEveryTarget : public TOnEveryKernelTarget {};
+
+TEST_P(LookStepsOnEveryTarget, MatchTheirRules)
+{
+    std::mt19937 random(7);
+    auto byte = [&] { return std::uint8_t(random() % 256); };
+    auto put = [](TBgrPixel& P, int B, int G, int R) {
+        P = { std::uint8_t(B), std::uint8_t(G), std::uint8_t(B == 255 && G == 255 && R == 255 ? 254 : R) };
+    };
+    const auto mix32 = [](std::uint32_t N) {
+        N ^= N >> 16;
+        N *= 0x7FEB352Du;
+        N ^= N >> 15;
+        N *= 0x846CA68Bu;
+        return N ^ (N >> 16);
+    };
+    for (int round = 0; round < 60; ++round) {
+        const int width = 1 + int(random() % 150), height = 1 + int(random() % 4);
+        TBitmap image;
+        image.SetSize(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int kind = int(random() % 4);
+                SetPixel(image, x, y,
+                    kind == 0       ? TBgrPixel { 255, 255, 255 }
+                        : kind == 1 ? TBgrPixel { 255, 255, std::uint8_t(250 + random() % 5) }
+                                    : TBgrPixel { byte(), byte(), byte() });
+            }
+        const TRgb colour { byte(), byte(), byte() };
+        const int weight = round % 7 == 0 ? 256 : round % 7 == 1 ? 0 : int(random() % 257);
+        const std::uint32_t seed = std::uint32_t(random());
+        const std::vector<TRgb> ramp { colour, { 255, 255, 255 }, { byte(), byte(), byte() } };
+        for (const int step : { 0, 1, 2, 3, 4 }) {
+            TBitmap got;
+            got.Assign(image);
+            const std::optional<TRgb> edge = step == 3 ? std::optional<TRgb>(TRgb { 255, 255, 255 }) : std::nullopt;
+            if (step < 2)
+                TintImage(got, colour, weight, step == 0 ? TBlend::Mix : TBlend::Add);
+            else if (step < 4)
+                DissolveImage(got, weight / 2, seed, edge, 40);
+            else
+                RampImage(got, ramp);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    TBgrPixel want = PixelAt(image, x, y);
+                    if (want == TBgrPixel { 255, 255, 255 }) {
+                        ASSERT_EQ(PixelAt(got, x, y), want) << "white stays";
+                        continue;
+                    }
+                    const int b = want.B, g = want.G, r = want.R;
+                    if (step == 0) {
+                        const auto m = [&](int C, int Into) { return C + (((Into - C) * weight + 128) >> 8); };
+                        put(want, m(b, colour.B), m(g, colour.G), m(r, colour.R));
+                    } else if (step == 1) {
+                        const auto a = [&](int C, int Into) { return std::min(255, C + ((Into * weight + 128) >> 8)); };
+                        put(want, a(b, colour.B), a(g, colour.G), a(r, colour.R));
+                    } else if (step == 4) {
+                        const TRgb c = ramp[std::size_t((77 * r + 150 * g + 29 * b + 128) >> 8) * ramp.size() >> 8];
+                        put(want, c.B, c.G, c.R);
+                    } else {
+                        const int v = int(mix32(seed * 0x9E3779B9u + std::uint32_t(y * width + x)) >> 24);
+                        if (v < weight / 2)
+                            want = { 255, 255, 255 };
+                        else if (edge && v < weight / 2 + 40)
+                            want = { 255, 255, 254 };
+                    }
+                    ASSERT_EQ(PixelAt(got, x, y), want) << "step " << step << ", " << width << " x " << height
+                                                        << ", pixel " << x << "," << y << ", weight " << weight;
+                }
+        }
+    }
+}
+
+INSTANTIATE_ON_EVERY_KERNEL_TARGET(LookStepsOnEveryTarget);
 
 TEST(KeyFrames, WeightsOfValuesAndBetweenKeys)
 {
