@@ -75,9 +75,38 @@ void DissolveRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Wi
     });
 }
 
+void NotWhiteFlagsOf(const std::uint8_t* Row, std::size_t Width, std::uint64_t* Flags)
+{
+    std::fill(Flags, Flags + (Width + 63) / 64, 0);
+    for (std::size_t x = 0; x < Width; ++x)
+        Flags[x / 64] |= std::uint64_t((Row[3 * x] & Row[3 * x + 1] & Row[3 * x + 2]) != 255) << (x % 64);
+}
+
 #else
 
 namespace hn = hwy::HWY_NAMESPACE;
+
+void NotWhiteFlagsOf(const std::uint8_t* Row, std::size_t Width, std::uint64_t* Flags)
+{
+    // A vector's pixels as three planes; their bits stored in pixel order,
+    // a byte for each eight, which on a little-endian machine are the
+    // words' bits in order. The last vector reads into the row's slack.
+    const D8 d;
+    const std::size_t n = hn::Lanes(d), words = (Width + 63) / 64;
+    const auto white = hn::Set(d, 0xFF);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(Flags);
+    for (std::size_t x = 0; x < Width; x += n) {
+        hn::Vec<D8> blue, green, red;
+        hn::LoadInterleaved3(d, Row + 3 * x, blue, green, red);
+        const auto notWhite = hn::Not(hn::Eq(hn::And(hn::And(blue, green), red), white));
+        hn::StoreMaskBits(d, notWhite, bytes + x / 8);
+    }
+    // Nothing past the row's last pixel.
+    for (std::size_t byte = (Width + 7) / 8; byte < 8 * words; ++byte)
+        bytes[byte] = 0;
+    if (Width % 8 != 0)
+        bytes[Width / 8] &= std::uint8_t((1u << (Width % 8)) - 1);
+}
 
 // In pixel lanes a pixel is 0x00RRGGBB: white is 0x00FFFFFF.
 constexpr std::uint32_t WhiteLane = 0xFFFFFFu;
@@ -155,7 +184,7 @@ void DissolveRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Wi
         N = hn::Mul(N, hn::Set(d32, 0x846CA68Bu));
         return hn::Xor(N, hn::ShiftRight<16>(N));
     };
-    ForEachPixelLanes(Rows, Count, Width, [&](V32 X, std::size_t Y, std::size_t FirstX) {
+    ForEachPixelLanes(Rows, Count, Width, Placed([&](V32 X, std::size_t Y, std::size_t FirstX) {
         const std::uint32_t start = Base + std::uint32_t(FirstRow + Y) * Pitch + std::uint32_t(FirstX);
         const auto v = hn::ShiftRight<24>(mix(hn::Add(hn::Set(d32, start), lane)));
         // The compares are of numbers below 2^9: signed ones do.
@@ -163,7 +192,7 @@ void DissolveRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Wi
         const auto edged = hn::RebindMask(d32, hn::Lt(hn::BitCast(di32, v), edgeEnd));
         const auto shown = hn::IfThenElse(gone, white, hn::IfThenElse(edged, edge, X));
         return hn::IfThenElse(hn::Eq(X, white), X, shown);
-    });
+    }));
 }
 
 #endif
@@ -176,6 +205,7 @@ HWY_AFTER_NAMESPACE();
 namespace kestrin_filters {
 HWY_EXPORT(TintMixRowsOf);
 HWY_EXPORT(TintAddRowsOf);
+HWY_EXPORT(NotWhiteFlagsOf);
 HWY_EXPORT(RampRowsOf);
 HWY_EXPORT(DissolveRowsOf);
 } // namespace kestrin_filters
@@ -192,6 +222,12 @@ void TintAddRows(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width
 {
     using namespace kestrin_filters;
     HWY_DYNAMIC_DISPATCH(TintAddRowsOf)(Rows, Count, Width, AddR, AddG, AddB);
+}
+
+void NotWhiteFlags(const std::uint8_t* Row, std::size_t Width, std::uint64_t* Flags)
+{
+    using namespace kestrin_filters;
+    HWY_DYNAMIC_DISPATCH(NotWhiteFlagsOf)(Row, Width, Flags);
 }
 
 void RampRows(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, const std::uint32_t* Colours)

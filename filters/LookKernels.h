@@ -25,6 +25,11 @@ void RampRows(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, c
 void DissolveRows(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, std::uint32_t Base, std::uint32_t Pitch,
     std::size_t FirstRow, int Weight, int EdgeEnd, std::uint32_t Edge);
 
+// Bit x of Flags (64 a word, the lowest first) says whether pixel x of Row
+// is not white; bits from Width up to the words' end are 0. Flags holds
+// (Width + 63) / 64 words.
+void NotWhiteFlags(const std::uint8_t* Row, std::size_t Width, std::uint64_t* Flags);
+
 // The hash that dissolve draws its pixels with.
 inline std::uint32_t DissolveMix(std::uint32_t N)
 {

@@ -120,10 +120,27 @@ HWY_INLINE hn::VFromD<D> LoadPixelBlocks(D Tag, const std::uint8_t* P)
 #define KESTRIN_LOADS_PIXEL_BLOCKS 0
 #endif
 
+// Pixels that are told where their lanes are, for ForEachPixelLanes.
+// (A tag, since SVE's sizeless vectors take no part in std::is_invocable.)
+template <class F>
+struct TPlacedPixels {
+    F Pixels;
+};
+template <class F>
+HWY_INLINE TPlacedPixels<F> Placed(F Pixels)
+{
+    return { Pixels };
+}
+template <class T>
+struct TIsPlaced : std::false_type { };
+template <class F>
+struct TIsPlaced<TPlacedPixels<F>> : std::true_type { };
+
 // Runs Pixels(X) on every vector X of pixel lanes of each row, from the
 // left, and packs what it returns back into the row (its lanes' fourth bytes
 // are dropped); the rows are walked as ForEachPixelBlock walks them. Lane j
-// holds pixel FirstX + j of row Y, which Pixels(X, Y, FirstX) is told.
+// holds pixel FirstX + j of row Y, which Placed(Pixels) is told as
+// Pixels(X, Y, FirstX).
 template <class TPixels>
 HWY_INLINE void ForEachPixelLanes(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, const TPixels& Pixels)
 {
@@ -156,8 +173,8 @@ HWY_INLINE void ForEachPixelLanes(std::uint8_t* const* Rows, std::size_t Count, 
         ForEachPixelBlock(Rows[y], Width, [&](const std::uint8_t* In, std::uint8_t* Out) {
             const std::size_t x = std::size_t(In - row) / 3;
             auto pixels = [&](V32 X, std::size_t K) {
-                if constexpr (std::is_invocable_v<const TPixels&, V32, std::size_t, std::size_t>)
-                    return Pixels(X, y, x + K * n);
+                if constexpr (TIsPlaced<TPixels>::value)
+                    return Pixels.Pixels(X, y, x + K * n);
                 else
                     return Pixels(X);
             };

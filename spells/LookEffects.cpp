@@ -9,16 +9,6 @@
 
 namespace {
 
-// Whether the pixel is white, in one compare of its bytes read as one word;
-// the byte after the pixel is read too, which every bitmap's row or slack
-// holds.
-bool IsWhiteWord(const std::uint8_t* P)
-{
-    std::uint32_t word;
-    std::memcpy(&word, P, 4);
-    return (word & 0xFFFFFFu) == 0xFFFFFFu;
-}
-
 // Writes a colour that a look step gives a pixel; pure white would be
 // background, so it shows as red 254 instead.
 void Put(std::uint8_t* P, int R, int G, int B)
@@ -128,13 +118,7 @@ void OutlineImage(TBitmap& Image, std::vector<std::uint64_t>& Scratch, TRgb Colo
     Scratch.assign(4 * span, 0);
     auto flagsOf = [&](int Y) { return Scratch.data() + std::size_t(Y % 3) * span + 1; };
     const std::uint64_t* none = Scratch.data() + 3 * span + 1;
-    auto takeFlags = [&](int Y) {
-        std::uint64_t* flags = flagsOf(Y);
-        std::fill(flags, flags + words, 0);
-        const std::uint8_t* row = Image.ScanLine(Y);
-        for (int x = 0; x < width; ++x)
-            flags[x >> 6] |= std::uint64_t(!IsWhiteWord(row + 3 * x)) << (x & 63);
-    };
+    auto takeFlags = [&](int Y) { NotWhiteFlags(Image.ScanLine(Y), std::size_t(width), flagsOf(Y)); };
     // The flags of the pixels left and right of each pixel of word I.
     auto sides = [](const std::uint64_t* F, std::size_t I) {
         return (F[I] << 1 | F[I - 1] >> 63) | (F[I] >> 1 | F[I + 1] << 63);

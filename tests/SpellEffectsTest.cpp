@@ -77,6 +77,7 @@ TEST_P(LookStepsOnEveryTarget, MatchTheirRules)
         N *= 0x846CA68Bu;
         return N ^ (N >> 16);
     };
+    std::vector<std::uint64_t> scratch;
     for (int round = 0; round < 60; ++round) {
         const int width = 1 + int(random() % 150), height = 1 + int(random() % 4);
         TBitmap image;
@@ -93,7 +94,7 @@ TEST_P(LookStepsOnEveryTarget, MatchTheirRules)
         const int weight = round % 7 == 0 ? 256 : round % 7 == 1 ? 0 : int(random() % 257);
         const std::uint32_t seed = std::uint32_t(random());
         const std::vector<TRgb> ramp { colour, { 255, 255, 255 }, { byte(), byte(), byte() } };
-        for (const int step : { 0, 1, 2, 3, 4 }) {
+        for (const int step : { 0, 1, 2, 3, 4, 5 }) {
             TBitmap got;
             got.Assign(image);
             const std::optional<TRgb> edge = step == 3 ? std::optional<TRgb>(TRgb { 255, 255, 255 }) : std::nullopt;
@@ -101,11 +102,27 @@ TEST_P(LookStepsOnEveryTarget, MatchTheirRules)
                 TintImage(got, colour, weight, step == 0 ? TBlend::Mix : TBlend::Add);
             else if (step < 4)
                 DissolveImage(got, weight / 2, seed, edge, 40);
-            else
+            else if (step == 4)
                 RampImage(got, ramp);
+            else
+                OutlineImage(got, scratch, colour, round % 2 ? 8 : 4);
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
                     TBgrPixel want = PixelAt(image, x, y);
+                    const auto whiteAt = [&](int X, int Y) {
+                        return X < 0 || Y < 0 || X >= width || Y >= height || PixelAt(image, X, Y) == TBgrPixel { 255, 255, 255 };
+                    };
+                    if (step == 5) {
+                        bool near = !whiteAt(x - 1, y) || !whiteAt(x + 1, y) || !whiteAt(x, y - 1) || !whiteAt(x, y + 1);
+                        if (round % 2)
+                            near = near || !whiteAt(x - 1, y - 1) || !whiteAt(x + 1, y - 1) || !whiteAt(x - 1, y + 1)
+                                || !whiteAt(x + 1, y + 1);
+                        if (whiteAt(x, y) && near)
+                            put(want, colour.B, colour.G, colour.R);
+                        ASSERT_EQ(PixelAt(got, x, y), want) << "outline, " << width << " x " << height << ", pixel " << x
+                                                            << "," << y;
+                        continue;
+                    }
                     if (want == TBgrPixel { 255, 255, 255 }) {
                         ASSERT_EQ(PixelAt(got, x, y), want) << "white stays";
                         continue;
