@@ -5,7 +5,7 @@ BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libhwy-dev libtomlplusplus-
     qt6-wayland libxkbcommon-x11-0 fonts-wine fonts-dejavu-core)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xclip libx11-dev libxtst-dev xauth desktop-file-utils appstream dpkg-dev
     weston wl-clipboard openbox xdotool)
-FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev libpng-dev libtomlplusplus-dev)
+FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev libpng-dev libtomlplusplus-dev libhwy-dev)
 # The core's cross build for 64-bit ARM: Debian's cross compiler, the arm64
 # libraries side by side with the machine's own, and qemu to run the tests.
 ARM64_PACKAGES=(cmake make g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64 libhwy-dev:arm64
