@@ -30,26 +30,47 @@ std::vector<TBgrPixel> SpritePixels(int Side)
     return pixels;
 }
 
+// The window's form, hidden, in a folder of its own with the sample sprite
+// at Side x Side, a plain tile and the look steps' spells, Spell selected
+// and its first tick run. Gone with the object.
+class TBenchForm {
+public:
+    TBenchForm(const char* Spell, int Side)
+        : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder_.Path());
+        WriteFile("player.bmp", Bmp24(Side, Side, SpritePixels(Side)));
+        std::filesystem::copy_file(KESTRIN_LOOK_SPELLS, "spells.toml");
+        WriteFile("tile.bmp", Bmp24(40, 40, std::vector<TBgrPixel>(1600, { 90, 120, 150 })));
+        form_ = std::make_unique<TForm1>();
+        Form1 = form_.get();
+        form_->DoCreate();
+        form_->Timer1->SetEnabled(false);
+        CurrentSpell = Spell;
+        SpellChanged = true;
+        Tick(); // the reload
+    }
+    ~TBenchForm()
+    {
+        form_.reset();
+        Form1 = nullptr;
+        std::filesystem::current_path(previous_);
+    }
+    void Tick() { form_->Button1Click(form_->Timer1); }
+    void Press(unsigned short Key) { form_->FormKeyDown(form_.get(), Key, 0); }
+    TForm1& Form() { return *form_; }
+
+private:
+    TTempDir folder_;
+    std::filesystem::path previous_;
+    std::unique_ptr<TForm1> form_;
+};
+
 void BM_Tick(benchmark::State& State, const char* Spell, int Side)
 {
-    TTempDir folder;
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.Path());
-    WriteFile("player.bmp", Bmp24(Side, Side, SpritePixels(Side)));
-    std::filesystem::copy_file(KESTRIN_LOOK_SPELLS, "spells.toml");
-    WriteFile("tile.bmp", Bmp24(40, 40, std::vector<TBgrPixel>(1600, { 90, 120, 150 })));
-    auto form = std::make_unique<TForm1>();
-    Form1 = form.get();
-    form->DoCreate();
-    form->Timer1->SetEnabled(false);
-    CurrentSpell = Spell;
-    SpellChanged = true;
-    form->Button1Click(form->Timer1); // the reload
+    TBenchForm form(Spell, Side);
     for (auto _ : State)
-        form->Button1Click(form->Timer1);
-    form.reset();
-    Form1 = nullptr;
-    std::filesystem::current_path(previous);
+        form.Tick();
 }
 
 // One Left after Ticks ticks of Spell, and the checkpoints' memory: each
@@ -57,31 +78,16 @@ void BM_Tick(benchmark::State& State, const char* Spell, int Side)
 // checkpoints is met.
 void BM_StepBack(benchmark::State& State, const char* Spell, int Side, int Ticks)
 {
-    TTempDir folder;
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.Path());
-    WriteFile("player.bmp", Bmp24(Side, Side, SpritePixels(Side)));
-    WriteFile("tile.bmp", Bmp24(40, 40, std::vector<TBgrPixel>(1600, { 90, 120, 150 })));
-    auto form = std::make_unique<TForm1>();
-    Form1 = form.get();
-    form->DoCreate();
-    form->Timer1->SetEnabled(false);
-    CurrentSpell = Spell;
-    SpellChanged = true;
-    for (int tick = 0; tick < Ticks; ++tick)
-        form->Button1Click(form->Timer1);
-    unsigned short key = VK_SPACE;
-    form->FormKeyDown(form.get(), key, 0);
+    TBenchForm form(Spell, Side);
+    for (int tick = 1; tick < Ticks; ++tick)
+        form.Tick();
+    form.Press(VK_SPACE);
     for (auto _ : State) {
-        key = VK_LEFT;
-        form->FormKeyDown(form.get(), key, 0);
-        StepBackNow(*form);
+        form.Press(VK_LEFT);
+        StepBackNow(form.Form());
     }
     State.counters["checkpoints"] = double(Checkpoints.Count());
     State.counters["checkpoint_MiB"] = double(Checkpoints.Bytes()) / double(1 << 20);
-    form.reset();
-    Form1 = nullptr;
-    std::filesystem::current_path(previous);
 }
 
 } // namespace
