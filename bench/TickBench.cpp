@@ -98,7 +98,8 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     // The look steps' spells are those of tests/support/look-spells.toml.
     for (const char* spell :
-        { "Shield", "HolyFire", "Stone", "Strength", "Healing", "Tint", "Ramp", "Outline", "Dissolve", "Blink", "FiveSteps" })
+        { "Shield", "HolyFire", "Stone", "Strength", "Healing", "Tint", "Ramp", "Outline", "Dissolve", "Blink", "FiveSteps",
+            "Swap", "ThickOutline", "InnerOutline", "Shadow", "Shake", "Hue" })
         for (int side : { 64, 256, 1024 })
             benchmark::RegisterBenchmark(("BM_Tick/" + std::string(spell) + "/" + std::to_string(side)).c_str(),
                 [spell, side](benchmark::State& State) { BM_Tick(State, spell, side); })

@@ -30,7 +30,32 @@ bool RampStep(TBitmap& Look, const TSpellStep& Step, int, TLookScratch&)
 
 bool OutlineStep(TBitmap& Look, const TSpellStep& Step, int, TLookScratch& Scratch)
 {
-    OutlineImage(Look, Scratch.OutlineRows, Step.Colour, Step.Connect);
+    OutlineImage(Look, Scratch.OutlineRows, Step.Colour, Step.Connect, Step.Width, Step.Inside);
+    return true;
+}
+
+bool SwapStep(TBitmap& Look, const TSpellStep& Step, int, TLookScratch&)
+{
+    SwapImage(Look, Step.Pairs);
+    return true;
+}
+
+bool ShadowStep(TBitmap& Look, const TSpellStep& Step, int, TLookScratch& Scratch)
+{
+    ShadowImage(Look, Scratch.OutlineRows, Step.Colour, Step.Dx, Step.Dy);
+    return true;
+}
+
+bool ShakeStep(TBitmap& Look, const TSpellStep& Step, int T, TLookScratch& Scratch)
+{
+    const auto [dx, dy] = ShakeOffset(Step.Seed, Step.Distance, T);
+    ShiftImage(Look, Scratch.Source, dx, dy);
+    return true;
+}
+
+bool HueStep(TBitmap& Look, const TSpellStep& Step, int T, TLookScratch&)
+{
+    HueImage(Look, Step.Degrees.WeightAt(T));
     return true;
 }
 
@@ -81,11 +106,15 @@ std::vector<TEffectEntry> MakeTable()
     table.push_back(ramp);
 
     TEffectEntry outline { TEffect::Outline, "outline", TEffectKind::Look,
-        { { "colour", true, ReadColour }, { "connect", false, [](const TSettingValue& Value, TSpellStep& Into) {
-               Into.Connect = int(Value.Integer(4, 8));
-               if (Into.Connect != 4 && Into.Connect != 8)
-                   Value.Fail("'connect' must be 4 or 8");
-           } } } };
+        { { "colour", true, ReadColour },
+            { "connect", false,
+                [](const TSettingValue& Value, TSpellStep& Into) {
+                    Into.Connect = int(Value.Integer(4, 8));
+                    if (Into.Connect != 4 && Into.Connect != 8)
+                        Value.Fail("'connect' must be 4 or 8");
+                } },
+            { "width", false, [](const TSettingValue& Value, TSpellStep& Into) { Into.Width = int(Value.Integer(1, 8)); } },
+            { "inside", false, [](const TSettingValue& Value, TSpellStep& Into) { Into.Inside = Value.Boolean(); } } } };
     outline.Look = OutlineStep;
     table.push_back(outline);
 
@@ -108,6 +137,34 @@ std::vector<TEffectEntry> MakeTable()
             { "on", false, [](const TSettingValue& Value, TSpellStep& Into) { Into.On = int(Value.Integer(1, Into.Period)); } } } };
     blink.Look = BlinkStep;
     table.push_back(blink);
+
+    TEffectEntry swap { TEffect::Swap, "swap", TEffectKind::Look,
+        { { "pairs", true, [](const TSettingValue& Value, TSpellStep& Into) { Into.Pairs = Value.ColourPairs(1, 64); } } } };
+    swap.Look = SwapStep;
+    table.push_back(swap);
+
+    TEffectEntry shadow { TEffect::Shadow, "shadow", TEffectKind::Look,
+        { { "colour", true, ReadColour },
+            { "dx", true, [](const TSettingValue& Value, TSpellStep& Into) { Into.Dx = int(Value.Integer(-16, 16)); } },
+            { "dy", true, [](const TSettingValue& Value, TSpellStep& Into) {
+                 Into.Dy = int(Value.Integer(-16, 16));
+                 if (Into.Dx == 0 && Into.Dy == 0)
+                     Value.Fail("'dx' and 'dy' must not both be 0");
+             } } } };
+    shadow.Look = ShadowStep;
+    table.push_back(shadow);
+
+    TEffectEntry shake { TEffect::Shake, "shake", TEffectKind::Look,
+        { { "distance", true, [](const TSettingValue& Value, TSpellStep& Into) { Into.Distance = int(Value.Integer(1, 8)); } },
+            { "seed", false,
+                [](const TSettingValue& Value, TSpellStep& Into) { Into.Seed = std::uint32_t(Value.Integer(0, 0xFFFFFFFFLL)); } } } };
+    shake.Look = ShakeStep;
+    table.push_back(shake);
+
+    TEffectEntry hue { TEffect::Hue, "hue", TEffectKind::Look,
+        { { "degrees", true, [](const TSettingValue& Value, TSpellStep& Into) { Into.Degrees = Value.Whole(-360, 360); } } } };
+    hue.Look = HueStep;
+    table.push_back(hue);
     return table;
 }
 

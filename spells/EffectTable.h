@@ -34,6 +34,11 @@ public:
     virtual TAmount Amount() const = 0; // a fraction, or key frames of them
     // The position in Words of the value, a string, in any case.
     virtual int OneOf(std::initializer_list<std::string_view> Words) const = 0;
+    virtual bool Boolean() const = 0;
+    // Whole numbers from Min to Max, constant or key frames [[tick, n], ...].
+    virtual TAmount Whole(long long Min, long long Max) const = 0;
+    // Min to Max pairs of colours, their first colours all different.
+    virtual std::vector<std::pair<TRgb, TRgb>> ColourPairs(int Min, int Max) const = 0;
     [[noreturn]] virtual void Fail(const std::string& What) const = 0;
 };
 
@@ -69,6 +74,7 @@ private:
 // What look steps keep between ticks, so that a tick allocates nothing.
 struct TLookScratch {
     std::vector<std::uint64_t> OutlineRows;
+    TBitmap Source;
 };
 
 struct TEffectEntry {

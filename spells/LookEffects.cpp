@@ -106,48 +106,6 @@ void RampImage(TBitmap& Image, const std::vector<TRgb>& Colours)
     }
 }
 
-void OutlineImage(TBitmap& Image, std::vector<std::uint64_t>& Scratch, TRgb Colour, int Connect)
-{
-    // "Not white" flags, one bit a pixel, 64 to a word, for three rows in
-    // turn and a fourth of none above and below the sprite, each with an
-    // empty word on either side; a row's flags are taken before that row or
-    // the one above it changes, so that the neighbours are read as they
-    // were before the step. A word's neighbours then come by shifts.
-    const int width = Image.Width(), height = Image.Height();
-    const std::size_t words = (std::size_t(width) + 63) / 64, span = words + 2;
-    Scratch.assign(4 * span, 0);
-    auto flagsOf = [&](int Y) { return Scratch.data() + std::size_t(Y % 3) * span + 1; };
-    const std::uint64_t* none = Scratch.data() + 3 * span + 1;
-    auto takeFlags = [&](int Y) { NotWhiteFlags(Image.ScanLine(Y), std::size_t(width), flagsOf(Y)); };
-    // The flags of the pixels left and right of each pixel of word I.
-    auto sides = [](const std::uint64_t* F, std::size_t I) {
-        return (F[I] << 1 | F[I - 1] >> 63) | (F[I] >> 1 | F[I + 1] << 63);
-    };
-    std::uint8_t colour[3];
-    Put(colour, Colour.R, Colour.G, Colour.B);
-    if (height > 0)
-        takeFlags(0);
-    for (int y = 0; y < height; ++y) {
-        if (y + 1 < height)
-            takeFlags(y + 1);
-        const std::uint64_t* here = flagsOf(y);
-        const std::uint64_t* above = y > 0 ? flagsOf(y - 1) : none;
-        const std::uint64_t* below = y + 1 < height ? flagsOf(y + 1) : none;
-        std::uint8_t* row = Image.ScanLine(y);
-        for (std::size_t i = 0; i < words; ++i) {
-            std::uint64_t near = sides(here, i) | above[i] | below[i];
-            if (Connect == 8)
-                near |= sides(above, i) | sides(below, i);
-            // White pixels of the sprite next to one that is not; none past its width.
-            std::uint64_t edge = near & ~here[i];
-            if (i + 1 == words && width % 64 != 0)
-                edge &= (std::uint64_t(1) << (width % 64)) - 1;
-            for (; edge; edge &= edge - 1)
-                std::memcpy(row + 3 * (64 * i + std::size_t(__builtin_ctzll(edge))), colour, 3);
-        }
-    }
-}
-
 void DissolveImage(TBitmap& Image, int Weight, std::uint32_t Seed, const std::optional<TRgb>& Edge, int EdgeWeight)
 {
     std::uint8_t edge[3] = { 0, 0, 0 };
@@ -161,4 +119,87 @@ void DissolveImage(TBitmap& Image, int Weight, std::uint32_t Seed, const std::op
         DissolveRows(&row, 1, width, Seed * 0x9E3779B9u, width, std::size_t(y), Weight, edgeEnd,
             std::uint32_t(edge[0]) | std::uint32_t(edge[1]) << 8 | std::uint32_t(edge[2]) << 16);
     }
+}
+
+void SwapImage(TBitmap& Image, const std::vector<std::pair<TRgb, TRgb>>& Pairs)
+{
+    // The first colours sorted, as 0xRRGGBB, with their new bytes; a filter
+    // of their top four bits a channel spares most pixels the search.
+    struct TPair {
+        std::uint32_t From;
+        std::uint8_t To[3];
+    };
+    std::array<TPair, 64> pairs {};
+    std::array<std::uint64_t, 64> maybe {};
+    const std::size_t count = std::min<std::size_t>(Pairs.size(), pairs.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& [from, to] = Pairs[i];
+        pairs[i].From = std::uint32_t(from.R) << 16 | std::uint32_t(from.G) << 8 | from.B;
+        Put(pairs[i].To, to.R, to.G, to.B);
+        const std::uint32_t top = (from.R >> 4) << 8 | (from.G >> 4) << 4 | (from.B >> 4);
+        maybe[top >> 6] |= std::uint64_t(1) << (top & 63);
+    }
+    std::sort(pairs.begin(), pairs.begin() + std::ptrdiff_t(count),
+        [](const TPair& A, const TPair& B) { return A.From < B.From; });
+    // A white pixel is no pair's first colour unless a pair names white,
+    // and white stays: it is left out by its colour below.
+    EachPixelOfRows(Image, [&](std::uint8_t* P, int, int) {
+        const std::uint32_t top = (P[2] >> 4) << 8 | (P[1] >> 4) << 4 | (P[0] >> 4);
+        if (!(maybe[top >> 6] >> (top & 63) & 1))
+            return;
+        const std::uint32_t colour = std::uint32_t(P[2]) << 16 | std::uint32_t(P[1]) << 8 | P[0];
+        if (colour == 0xFFFFFFu)
+            return;
+        const auto found = std::lower_bound(pairs.begin(), pairs.begin() + std::ptrdiff_t(count), colour,
+            [](const TPair& Pair, std::uint32_t C) { return Pair.From < C; });
+        if (found != pairs.begin() + std::ptrdiff_t(count) && found->From == colour)
+            std::memcpy(P, found->To, 3);
+    });
+}
+
+namespace {
+
+// floor(256 d / c) for every c from 1 to 255 and d from -c to c, worked out
+// once: the hue's one division, which the pixels then look up.
+const std::vector<std::int16_t>& HueSteps()
+{
+    static const std::vector<std::int16_t> steps = [] {
+        std::vector<std::int16_t> table(256 * 511);
+        for (int c = 1; c < 256; ++c)
+            for (int d = -c; d <= c; ++d) {
+                const int n = 256 * d;
+                table[std::size_t(c * 511 + d + 255)] = std::int16_t(n >= 0 ? n / c : -((-n + c - 1) / c));
+            }
+        return table;
+    }();
+    return steps;
+}
+
+} // namespace
+
+void HueImage(TBitmap& Image, int Degrees)
+{
+    if (Degrees % 360 == 0)
+        return;
+    // The shift in 1/1536 of a turn: floor((1536 * degrees * 2 + 360) / 720).
+    const int twice = 1536 * Degrees * 2 + 360;
+    const int shift = twice >= 0 ? twice / 720 : -((-twice + 719) / 720);
+    const std::vector<std::int16_t>& steps = HueSteps();
+    EachPixelOfRows(Image, [&](std::uint8_t* P, int, int) {
+        const int b = P[0], g = P[1], r = P[2];
+        const int high = std::max({ r, g, b }), low = std::min({ r, g, b }), c = high - low;
+        if (c == 0)
+            return; // grey, white among them, stays
+        const std::int16_t* of = steps.data() + c * 511 + 255;
+        int h = high == r ? of[g - b] : high == g ? 512 + of[b - r] : 1024 + of[r - g];
+        if (h < 0)
+            h += 1536;
+        h = ((h + shift) % 1536 + 1536) % 1536;
+        const int k = h >> 8, f = h & 255, part = (c * f + 128) >> 8;
+        const int up = low + part, down = high - part;
+        static constexpr int Sector[6][3] = { { 0, 1, 2 }, { 3, 0, 2 }, { 2, 0, 1 }, { 2, 3, 0 }, { 1, 2, 0 }, { 0, 2, 3 } };
+        // Each sector's (r, g, b) as indices into (M, up, m, down).
+        const int values[4] = { high, up, low, down };
+        Put(P, values[Sector[k][0]], values[Sector[k][1]], values[Sector[k][2]]);
+    });
 }

@@ -66,6 +66,20 @@ private:
 // red 254, green 255, blue 255 instead.
 void TintImage(TBitmap& Image, TRgb Colour, int Weight, TBlend Blend);
 void RampImage(TBitmap& Image, const std::vector<TRgb>& Colours);
-// Scratch keeps which pixels were white before the step, three rows of them.
-void OutlineImage(TBitmap& Image, std::vector<std::uint64_t>& Scratch, TRgb Colour, int Connect);
+// Scratch keeps which pixels were white before the step. Width 1 outside
+// is the one-pixel outline: white pixels next to the sprite.
+void OutlineImage(TBitmap& Image, std::vector<std::uint64_t>& Scratch, TRgb Colour, int Connect, int Width = 1,
+    bool Inside = false);
+// A non-white pixel of a pair's first colour takes its second.
+void SwapImage(TBitmap& Image, const std::vector<std::pair<TRgb, TRgb>>& Pairs);
+// A white pixel (x, y) whose (x - Dx, y - Dy) is in the image and not white
+// takes the colour.
+void ShadowImage(TBitmap& Image, std::vector<std::uint64_t>& Scratch, TRgb Colour, int Dx, int Dy);
+// The picture moved by (Dx, Dy), white where nothing moves in; Source is scratch.
+void ShiftImage(TBitmap& Image, TBitmap& Source, int Dx, int Dy);
+// Where shake moves the picture at tick T: each of Dx and Dy from
+// -Distance to Distance.
+std::pair<int, int> ShakeOffset(std::uint32_t Seed, int Distance, int T);
+// Every non-white pixel's hue turned by Degrees, in 1/1536 of a turn.
+void HueImage(TBitmap& Image, int Degrees);
 void DissolveImage(TBitmap& Image, int Weight, std::uint32_t Seed, const std::optional<TRgb>& Edge, int EdgeWeight);

@@ -12,11 +12,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // An effect's name in the code; what it is and does is its entry in the
 // effect table (EffectTable.h), where the file's names and order live.
-enum class TEffect { Cycle, Stir, Invert, Grey, Tint, Ramp, Outline, Dissolve, Blink };
+enum class TEffect { Cycle, Stir, Invert, Grey, Tint, Ramp, Outline, Dissolve, Blink, Swap, Shadow, Shake, Hue };
 
 struct TRgb {
     std::uint8_t R = 0, G = 0, B = 0;
@@ -55,8 +56,14 @@ struct TSpellStep {
     TAmount Amount; // tint, dissolve
     TBlend Blend = TBlend::Mix; // tint
     std::vector<TRgb> Colours; // ramp, dark to light
-    int Connect = 4; // outline: 4 or 8 neighbours
-    std::uint32_t Seed = 0; // dissolve
+    int Connect = 4; // outline: 4 or 8 neighbours, the distance's metric
+    int Width = 1; // outline: how far from the edge, in pixels
+    bool Inside = false; // outline: inside the sprite's edge rather than outside
+    std::vector<std::pair<TRgb, TRgb>> Pairs; // swap: each first colour becomes its second
+    int Dx = 0, Dy = 0; // shadow: where the shadow falls
+    int Distance = 1; // shake: the furthest it moves, in pixels (its seed is Seed)
+    TAmount Degrees; // hue: whole degrees, constant or at key ticks
+    std::uint32_t Seed = 0; // dissolve, shake
     std::optional<TRgb> Edge; // dissolve
     int EdgeWeight = 16; // dissolve: the weight of edge_width (0.0625)
     int Period = 2, On = 1; // blink

@@ -196,6 +196,55 @@ public:
         }
         Fail("'" + key_ + "' must be " + choices);
     }
+    bool Boolean() const override
+    {
+        if (!node_.is_boolean())
+            Fail("'" + key_ + "' must be true or false");
+        return *node_.value_exact<bool>();
+    }
+    TAmount Whole(long long Min, long long Max) const override
+    {
+        const std::string range = "a whole number from " + std::to_string(Min) + " to " + std::to_string(Max);
+        TAmount amount;
+        const toml::array* keys = node_.as_array();
+        if (!keys) {
+            if (!node_.is_integer())
+                Fail("'" + key_ + "' must be " + range + ", or key frames [[tick, " + key_ + "], ...]");
+            amount.Keys.push_back({ 0, int(::Integer(node_, key_, Min, Max)) });
+            return amount;
+        }
+        if (keys->empty())
+            Fail("'" + key_ + "' has no key frames");
+        for (const toml::node& key : *keys) {
+            const toml::array* pair = key.as_array();
+            if (!pair || pair->size() != 2)
+                ::Fail(key, "a key frame is [tick, " + key_ + "]");
+            const int tick = int(::Integer(*pair->get(0), "a key frame's tick", 0, 1000000));
+            if (!amount.Keys.empty() && tick <= amount.Keys.back().Tick)
+                ::Fail(*pair->get(0), "key frames' ticks must rise");
+            amount.Keys.push_back({ tick, int(::Integer(*pair->get(1), key_, Min, Max)) });
+        }
+        return amount;
+    }
+    std::vector<std::pair<TRgb, TRgb>> ColourPairs(int Min, int Max) const override
+    {
+        const toml::array* list = node_.as_array();
+        if (!list || int(list->size()) < Min || int(list->size()) > Max)
+            Fail("'" + key_ + "' must be a list of " + std::to_string(Min) + " to " + std::to_string(Max)
+                + " pairs [\"#rrggbb\", \"#rrggbb\"]");
+        std::vector<std::pair<TRgb, TRgb>> pairs;
+        for (const toml::node& item : *list) {
+            const toml::array* pair = item.as_array();
+            if (!pair || pair->size() != 2)
+                ::Fail(item, "a pair is two colours [\"#rrggbb\", \"#rrggbb\"]");
+            const TRgb from = ::Colour(*pair->get(0), key_), to = ::Colour(*pair->get(1), key_);
+            for (const auto& [earlier, unused] : pairs)
+                if (earlier == from)
+                    ::Fail(*pair->get(0), "the colour " + pair->get(0)->as_string()->get() + " is swapped twice");
+            pairs.emplace_back(from, to);
+        }
+        return pairs;
+    }
     [[noreturn]] void Fail(const std::string& What) const override { ::Fail(node_, What); }
 
 private:

@@ -55,7 +55,7 @@ TEST(EffectTable, EachEntryHasAUniqueNameAndTheFunctionOfItsKind)
         for (const TSettingKey& key : entry.Keys)
             EXPECT_NE(key.Read, nullptr) << entry.Name << " " << key.Name;
     }
-    EXPECT_EQ(EffectNameList(), "cycle, stir, invert, grey, tint, ramp, outline, dissolve, blink");
+    EXPECT_EQ(EffectNameList(), "cycle, stir, invert, grey, tint, ramp, outline, dissolve, blink, swap, shadow, shake, hue");
 }
 
 // The look steps that vectorise, on every kernel target, against their

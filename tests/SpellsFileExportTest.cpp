@@ -126,7 +126,7 @@ TEST_F(SpellsFileExport, AMistakeInTheFileIsOneLineWithItsPlace)
     const TProgramResult run = Run({ "--spell", "A", "--out", "x.png" });
     EXPECT_EQ(run.ExitStatus, 2);
     EXPECT_EQ(run.Err, "spell-frames: spells.toml:4:10: unknown effect 'glow' (the effects are cycle, stir, invert, "
-                       "grey, tint, ramp, outline, dissolve, blink)\n");
+                       "grey, tint, ramp, outline, dissolve, blink, swap, shadow, shake, hue)\n");
     EXPECT_FALSE(fs::exists("x.png"));
     const TProgramResult missing = Run({ "--spells", "none.toml", "--spell", "Stone", "--out", "x.png" });
     EXPECT_EQ(missing.Err, "spell-frames: cannot open file none.toml\n");

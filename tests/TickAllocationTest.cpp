@@ -63,6 +63,7 @@ TEST_P(TickAllocations, NoneAfterTheFirstTick)
 
 INSTANTIATE_TEST_SUITE_P(Spells, TickAllocations,
     testing::Values("", "Shield", "HolyFire", "Stone", "Strength", "Healing", "Tint", "Ramp", "Outline", "Dissolve",
-        "Blink", "FiveSteps", "HiddenEveryOtherTick", "Repeat"));
+        "Blink", "FiveSteps", "HiddenEveryOtherTick", "Repeat", "Swap", "ThickOutline", "InnerOutline", "Shadow", "Shake",
+        "Hue"));
 
 } // namespace
