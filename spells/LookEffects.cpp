@@ -179,12 +179,14 @@ const std::vector<std::int16_t>& HueSteps()
 
 void HueImage(TBitmap& Image, int Degrees)
 {
+    // The table is made at the step's first tick, whatever its degrees, so
+    // that no later tick allocates.
+    const std::vector<std::int16_t>& steps = HueSteps();
     if (Degrees % 360 == 0)
         return;
     // The shift in 1/1536 of a turn: floor((1536 * degrees * 2 + 360) / 720).
     const int twice = 1536 * Degrees * 2 + 360;
     const int shift = twice >= 0 ? twice / 720 : -((-twice + 719) / 720);
-    const std::vector<std::int16_t>& steps = HueSteps();
     EachPixelOfRows(Image, [&](std::uint8_t* P, int, int) {
         const int b = P[0], g = P[1], r = P[2];
         const int high = std::max({ r, g, b }), low = std::min({ r, g, b }), c = high - low;

@@ -21,6 +21,17 @@ void* operator new(std::size_t Size)
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t Size) { return operator new(Size); }
+// Qt allocates some of its own (its JSON reader) through the nothrow forms,
+// which must pair with the deletes below too.
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept
+{
+    if (counting)
+        ++allocations;
+    return std::malloc(Size ? Size : 1);
+}
+void* operator new[](std::size_t Size, const std::nothrow_t& Tag) noexcept { return operator new(Size, Tag); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
 void operator delete(void* P) noexcept { std::free(P); }
 void operator delete[](void* P) noexcept { std::free(P); }
 void operator delete(void* P, std::size_t) noexcept { std::free(P); }
