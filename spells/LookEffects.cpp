@@ -141,19 +141,27 @@ void SwapImage(TBitmap& Image, const std::vector<std::pair<TRgb, TRgb>>& Pairs)
     }
     std::sort(pairs.begin(), pairs.begin() + std::ptrdiff_t(count),
         [](const TPair& A, const TPair& B) { return A.From < B.From; });
-    // A white pixel is no pair's first colour unless a pair names white,
-    // and white stays: it is left out by its colour below.
-    EachPixelOfRows(Image, [&](std::uint8_t* P, int, int) {
-        const std::uint32_t top = (P[2] >> 4) << 8 | (P[1] >> 4) << 4 | (P[0] >> 4);
-        if (!(maybe[top >> 6] >> (top & 63) & 1))
-            return;
-        const std::uint32_t colour = std::uint32_t(P[2]) << 16 | std::uint32_t(P[1]) << 8 | P[0];
-        if (colour == 0xFFFFFFu)
-            return;
-        const auto found = std::lower_bound(pairs.begin(), pairs.begin() + std::ptrdiff_t(count), colour,
+    // The new bytes for a colour, or none: white stays even where a pair
+    // names it.
+    auto swapped = [&](std::uint32_t Colour) -> const std::uint8_t* {
+        const std::uint32_t top = (Colour >> 20 & 15) << 8 | (Colour >> 12 & 15) << 4 | (Colour >> 4 & 15);
+        if (Colour == 0xFFFFFFu || !(maybe[top >> 6] >> (top & 63) & 1))
+            return nullptr;
+        const auto found = std::lower_bound(pairs.begin(), pairs.begin() + std::ptrdiff_t(count), Colour,
             [](const TPair& Pair, std::uint32_t C) { return Pair.From < C; });
-        if (found != pairs.begin() + std::ptrdiff_t(count) && found->From == colour)
-            std::memcpy(P, found->To, 3);
+        return found != pairs.begin() + std::ptrdiff_t(count) && found->From == Colour ? found->To : nullptr;
+    };
+    // Art comes in runs of one colour: the last colour's answer is kept.
+    std::uint32_t last = 0xFFFFFFu;
+    const std::uint8_t* lastTo = nullptr;
+    EachPixelOfRows(Image, [&](std::uint8_t* P, int, int) {
+        const std::uint32_t colour = std::uint32_t(P[2]) << 16 | std::uint32_t(P[1]) << 8 | P[0];
+        if (colour != last) {
+            last = colour;
+            lastTo = swapped(colour);
+        }
+        if (lastTo)
+            std::memcpy(P, lastTo, 3);
     });
 }
 
@@ -187,11 +195,20 @@ void HueImage(TBitmap& Image, int Degrees)
     // The shift in 1/1536 of a turn: floor((1536 * degrees * 2 + 360) / 720).
     const int twice = 1536 * Degrees * 2 + 360;
     const int shift = twice >= 0 ? twice / 720 : -((-twice + 719) / 720);
+    // Art comes in runs of one colour: the last colour's answer is kept.
+    std::uint8_t lastFrom[3] = { 255, 255, 255 }, lastTo[3] = { 255, 255, 255 };
     EachPixelOfRows(Image, [&](std::uint8_t* P, int, int) {
+        if (std::memcmp(P, lastFrom, 3) == 0) {
+            std::memcpy(P, lastTo, 3);
+            return;
+        }
+        std::memcpy(lastFrom, P, 3);
         const int b = P[0], g = P[1], r = P[2];
         const int high = std::max({ r, g, b }), low = std::min({ r, g, b }), c = high - low;
-        if (c == 0)
+        if (c == 0) {
+            std::memcpy(lastTo, P, 3);
             return; // grey, white among them, stays
+        }
         const std::int16_t* of = steps.data() + c * 511 + 255;
         int h = high == r ? of[g - b] : high == g ? 512 + of[b - r] : 1024 + of[r - g];
         if (h < 0)
@@ -203,5 +220,6 @@ void HueImage(TBitmap& Image, int Degrees)
         // Each sector's (r, g, b) as indices into (M, up, m, down).
         const int values[4] = { high, up, low, down };
         Put(P, values[Sector[k][0]], values[Sector[k][1]], values[Sector[k][2]]);
+        std::memcpy(lastTo, P, 3);
     });
 }
