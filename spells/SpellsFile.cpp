@@ -133,27 +133,36 @@ TRgb Colour(const toml::node& Node, std::string_view Key)
     return { byte(1), byte(3), byte(5) };
 }
 
-TAmount Amount(const toml::node& Node, std::string_view Key)
+// Key frames [[tick, value], ...], their ticks rising, each value read by
+// Value(node); Name names the value in the message for a malformed frame.
+template <class TValue>
+TAmount KeyFrames(const toml::array& Keys, const toml::node& Node, std::string_view Key, std::string_view Name,
+    const TValue& Value)
 {
-    TAmount amount;
-    const toml::array* keys = Node.as_array();
-    if (!keys) {
-        if (!Node.is_number())
-            Fail(Node, "'" + std::string(Key) + "' must be a number from 0 to 1, or key frames [[tick, value], ...]");
-        amount.Keys.push_back({ 0, WeightOf(Fraction(Node, Key)) });
-        return amount;
-    }
-    if (keys->empty())
+    if (Keys.empty())
         Fail(Node, "'" + std::string(Key) + "' has no key frames");
-    for (const toml::node& key : *keys) {
+    TAmount amount;
+    for (const toml::node& key : Keys) {
         const toml::array* pair = key.as_array();
         if (!pair || pair->size() != 2)
-            Fail(key, "a key frame is [tick, value]");
+            Fail(key, "a key frame is [tick, " + std::string(Name) + "]");
         const int tick = int(Integer(*pair->get(0), "a key frame's tick", 0, 1000000));
         if (!amount.Keys.empty() && tick <= amount.Keys.back().Tick)
             Fail(*pair->get(0), "key frames' ticks must rise");
-        amount.Keys.push_back({ tick, WeightOf(Fraction(*pair->get(1), "a key frame's value")) });
+        amount.Keys.push_back({ tick, Value(*pair->get(1)) });
     }
+    return amount;
+}
+
+TAmount Amount(const toml::node& Node, std::string_view Key)
+{
+    if (const toml::array* keys = Node.as_array())
+        return KeyFrames(*keys, Node, Key, "value",
+            [](const toml::node& Value) { return WeightOf(Fraction(Value, "a key frame's value")); });
+    if (!Node.is_number())
+        Fail(Node, "'" + std::string(Key) + "' must be a number from 0 to 1, or key frames [[tick, value], ...]");
+    TAmount amount;
+    amount.Keys.push_back({ 0, WeightOf(Fraction(Node, Key)) });
     return amount;
 }
 
@@ -204,26 +213,14 @@ public:
     }
     TAmount Whole(long long Min, long long Max) const override
     {
-        const std::string range = "a whole number from " + std::to_string(Min) + " to " + std::to_string(Max);
+        if (const toml::array* keys = node_.as_array())
+            return KeyFrames(*keys, node_, key_, key_,
+                [&](const toml::node& Value) { return int(::Integer(Value, key_, Min, Max)); });
+        if (!node_.is_integer())
+            Fail("'" + key_ + "' must be a whole number from " + std::to_string(Min) + " to " + std::to_string(Max)
+                + ", or key frames [[tick, " + key_ + "], ...]");
         TAmount amount;
-        const toml::array* keys = node_.as_array();
-        if (!keys) {
-            if (!node_.is_integer())
-                Fail("'" + key_ + "' must be " + range + ", or key frames [[tick, " + key_ + "], ...]");
-            amount.Keys.push_back({ 0, int(::Integer(node_, key_, Min, Max)) });
-            return amount;
-        }
-        if (keys->empty())
-            Fail("'" + key_ + "' has no key frames");
-        for (const toml::node& key : *keys) {
-            const toml::array* pair = key.as_array();
-            if (!pair || pair->size() != 2)
-                ::Fail(key, "a key frame is [tick, " + key_ + "]");
-            const int tick = int(::Integer(*pair->get(0), "a key frame's tick", 0, 1000000));
-            if (!amount.Keys.empty() && tick <= amount.Keys.back().Tick)
-                ::Fail(*pair->get(0), "key frames' ticks must rise");
-            amount.Keys.push_back({ tick, int(::Integer(*pair->get(1), key_, Min, Max)) });
-        }
+        amount.Keys.push_back({ 0, int(::Integer(node_, key_, Min, Max)) });
         return amount;
     }
     std::vector<std::pair<TRgb, TRgb>> ColourPairs(int Min, int Max) const override
