@@ -1,60 +1,27 @@
 #include "TBitmap.h"
 
 #include "BitmapErrors.h"
+#include "FileBytes.h"
 #include "ImageDecoder.h"
 #include "TCanvas.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 // Files larger than this are not images a preview can show.
-constexpr off_t MaxImageFileSize = off_t(1) << 31;
+constexpr std::int64_t MaxImageFileSize = std::int64_t(1) << 31;
 
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int Fd)
-        : fd_(Fd)
-    {
-    }
-    ~TFileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Reads the whole file. Opening without blocking and checking for a regular
-// file keeps a FIFO or a device under the name from hanging the window.
-std::vector<std::uint8_t> ReadRegularFile(const std::string& FileName)
+std::vector<std::uint8_t> ReadImageFile(const std::string& FileName)
 {
-    TFileDescriptor file(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw ECannotOpenFile(FileName);
-    if (info.st_size > MaxImageFileSize)
+    std::vector<std::uint8_t> bytes;
+    switch (ReadRegularFile(FileName, MaxImageFileSize, bytes)) {
+    case TReadResult::Read:
+        return bytes;
+    case TReadResult::TooLarge:
         throw EInvalidBitmap("file too large");
-
-    std::vector<std::uint8_t> bytes(std::size_t(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0)
-            throw ECannotOpenFile(FileName);
-        if (got == 0)
-            break; // the file shrank while we read it
-        done += std::size_t(got);
+    case TReadResult::CannotOpen:
+        break;
     }
-    bytes.resize(done);
-    return bytes;
+    throw ECannotOpenFile(FileName);
 }
 
 } // namespace
@@ -82,7 +49,7 @@ void TBitmap::SetSize(int Width, int Height, TColor Fill)
 
 void TBitmap::LoadFromFile(const std::string& FileName)
 {
-    const std::vector<std::uint8_t> bytes = ReadRegularFile(FileName);
+    const std::vector<std::uint8_t> bytes = ReadImageFile(FileName);
     TDecodedImage image = DecodeImage(bytes, matte_);
     width_ = image.Width;
     height_ = image.Height;

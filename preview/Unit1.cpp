@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "FileBytes.h"
 #include "SpellLabels.h"
 #include "SpellTick.h"
 #include "SpellsFile.h"
@@ -117,7 +118,7 @@ std::string SpellsFileInUse() { return SpellsFile.empty() ? DefaultSpellsFileFor
 // there; throws ESpellsFileError or ECannotOpenFile otherwise.
 std::vector<TSpellDefinition> SpellsOfTheFile()
 {
-    if (SpellsFile.empty() && !std::filesystem::exists(SpellsFileInUse()))
+    if (SpellsFile.empty() && !std::filesystem::exists(FilePath(SpellsFileInUse())))
         return {};
     return ReadSpellsFile(SpellsFileInUse());
 }

@@ -10,6 +10,12 @@ FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev libpng-dev libtomlplusplus-de
 # libraries side by side with the machine's own, and qemu to run the tests.
 ARM64_PACKAGES=(cmake make g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64 libhwy-dev:arm64
     libgtest-dev:arm64 libtomlplusplus-dev:arm64)
+# The Windows build: mingw-w64 with posix threads, Wine to run what it builds,
+# NSIS and zip for what a Windows user downloads, and the header-only
+# libraries the cross build takes from Debian's headers. The other
+# libraries are built from Debian's source packages (scripts/windows-libraries).
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nsis zip fonts-wine
+    libtomlplusplus-dev libcli11-dev nlohmann-json3-dev googletest icoutils dpkg-dev xvfb xdotool x11-utils)
 BENCH_PACKAGES=(libbenchmark-dev libopencv-dev python3)
 
 sudo_if_needed() {
@@ -23,6 +29,25 @@ ensure_foreign_architecture() {
         sudo_if_needed dpkg --add-architecture "$1"
         sudo_if_needed apt-get update -qq
     fi
+}
+
+# ensure_source_lists: a deb-src entry beside each of the machine's own deb
+# entries (same archive, same suites), so that apt-get source finds the
+# sources of the very packages the machine installs.
+ensure_source_lists() {
+    local list=/etc/apt/sources.list.d/kestrin-sources.sources
+    [ -e "$list" ] && return 0
+    local from
+    for from in /etc/apt/sources.list.d/*.sources; do
+        [ -e "$from" ] || continue
+        sed -n 's/^Types: deb$/Types: deb-src/; p' "$from"
+        echo
+    done | sudo_if_needed tee "$list.tmp" >/dev/null
+    if [ -e /etc/apt/sources.list ]; then
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | sudo_if_needed tee /etc/apt/sources.list.d/kestrin-sources.list >/dev/null
+    fi
+    sudo_if_needed mv "$list.tmp" "$list"
+    sudo_if_needed apt-get update -qq
 }
 
 # ensure_packages NAME...: installs those that are not installed yet, through

@@ -2,18 +2,15 @@
 
 #include "BitmapErrors.h"
 #include "EffectTable.h"
+#include "FileBytes.h"
 #include "PrintableText.h"
 
 #include <toml++/toml.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 
@@ -405,21 +402,25 @@ std::vector<TSpellDefinition> ParseSpells(std::string_view Text, const std::stri
 
 std::vector<TSpellDefinition> ReadSpellsFile(const std::string& File)
 {
-    struct stat info {};
-    if (::stat(File.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw ECannotOpenFile(File);
-    if (std::size_t(info.st_size) > MaxSpellsFileBytes)
+    std::vector<std::uint8_t> bytes;
+    switch (ReadRegularFile(File, std::int64_t(MaxSpellsFileBytes), bytes)) {
+    case TReadResult::Read:
+        return ParseSpells(std::string(bytes.begin(), bytes.end()), File);
+    case TReadResult::TooLarge:
         throw ESpellsFileError(File, 1, 1, "the file is larger than " + std::to_string(MaxSpellsFileBytes / 1024) + " KiB");
-    std::ifstream in(File, std::ios::binary);
-    if (!in)
-        throw ECannotOpenFile(File);
-    std::string text;
-    text.reserve(std::size_t(info.st_size));
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return ParseSpells(text, File);
+    case TReadResult::CannotOpen:
+        break;
+    }
+    throw ECannotOpenFile(File);
 }
 
 std::string DefaultSpellsFileFor(const std::string& SpriteFile)
 {
-    return (std::filesystem::path(SpriteFile).parent_path() / "spells.toml").string();
+    // In the user's own spelling of the folder: on Windows either slash.
+#ifdef _WIN32
+    const std::size_t slash = SpriteFile.find_last_of("/\\:");
+#else
+    const std::size_t slash = SpriteFile.rfind('/');
+#endif
+    return (slash == std::string::npos ? std::string() : SpriteFile.substr(0, slash + 1)) + "spells.toml";
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <functional>
 
@@ -428,9 +430,19 @@ INSTANTIATE_TEST_SUITE_P(Table, BadBitmaps, testing::ValuesIn(BadFiles),
 TEST(BitmapLoad, NamesThatCannotBeOpened)
 {
     TTempDir dir;
+    std::vector<std::string> names { "no-such-file.bmp", dir.Path().string() };
+#ifdef _WIN32
+    // Windows has no FIFO in the file system; its devices are names such as
+    // NUL, which the file reader must refuse as it refuses a FIFO.
+    names.push_back("NUL");
+    names.push_back("\\\\.\\NUL");
+#else
     const std::string fifo = (dir.Path() / "fifo.bmp").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& name : { std::string("no-such-file.bmp"), dir.Path().string(), fifo, std::string("/dev/zero") }) {
+    names.push_back(fifo);
+    names.push_back("/dev/zero");
+#endif
+    for (const std::string& name : names) {
         TBitmap bitmap;
         try {
             bitmap.LoadFromFile(name);

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <random>
@@ -24,21 +28,43 @@ public:
     explicit TGuardedPages(std::size_t Pages)
         : size_(Pages * PageSize())
     {
+#ifdef _WIN32
+        void* memory = ::VirtualAlloc(nullptr, size_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (memory == nullptr)
+            throw std::runtime_error("VirtualAlloc failed");
+#else
         void* memory = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
             throw std::runtime_error("mmap failed");
+#endif
         base_ = static_cast<std::uint8_t*>(memory);
         std::mt19937 random { unsigned(Pages) };
         for (std::size_t i = 0; i < size_; ++i)
             base_[i] = std::uint8_t(random());
     }
+#ifdef _WIN32
+    ~TGuardedPages() { ::VirtualFree(base_, 0, MEM_RELEASE); }
+
+    static std::size_t PageSize()
+    {
+        SYSTEM_INFO info {};
+        ::GetSystemInfo(&info);
+        return info.dwPageSize;
+    }
+#else
     ~TGuardedPages() { ::munmap(base_, size_); }
 
     static std::size_t PageSize() { return std::size_t(::sysconf(_SC_PAGESIZE)); }
+#endif
     std::uint8_t* Page(std::size_t Index) const { return base_ + Index * PageSize(); }
     void ReadOnly(std::size_t FirstPage, std::size_t Pages) const
     {
+#ifdef _WIN32
+        DWORD was = 0;
+        ASSERT_TRUE(::VirtualProtect(Page(FirstPage), Pages * PageSize(), PAGE_READONLY, &was));
+#else
         ASSERT_EQ(::mprotect(Page(FirstPage), Pages * PageSize(), PROT_READ), 0);
+#endif
     }
 
 private:

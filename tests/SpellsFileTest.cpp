@@ -241,6 +241,10 @@ TEST(SpellsFile, TheDefaultFileStandsBesideTheSprite)
 {
     EXPECT_EQ(DefaultSpellsFileFor("player.bmp"), "spells.toml");
     EXPECT_EQ(DefaultSpellsFileFor("art/hero.png"), "art/spells.toml");
+#ifdef _WIN32
+    EXPECT_EQ(DefaultSpellsFileFor("art\\hero.png"), "art\\spells.toml");
+    EXPECT_EQ(DefaultSpellsFileFor("D:hero.png"), "D:spells.toml");
+#endif
 }
 
 } // namespace

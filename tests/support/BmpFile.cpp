@@ -1,7 +1,9 @@
 #include "BmpFile.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -119,10 +121,21 @@ std::vector<TBgrPixel> PixelsOf(const TBitmap& Image)
 
 TTempDir::TTempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrin-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
+    // A fresh name made by create_directory, which fails rather than reuse a
+    // folder that is there: the same on every system.
+    std::random_device seed;
+    std::mt19937_64 random { (std::uint64_t(seed()) << 32) ^ seed() };
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "kestrin-test-%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        std::error_code error;
+        if (std::filesystem::create_directory(base / name, error)) {
+            path_ = base / name;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
 }
 
 TTempDir::~TTempDir()
