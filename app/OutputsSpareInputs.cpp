@@ -4,17 +4,22 @@
 #include "PrintableText.h"
 #include "SpellsFile.h"
 
-#include <sys/stat.h>
+#include "FileBytes.h"
+#include "SystemFiles.h"
 
 #include <filesystem>
 
 namespace {
 
+// The same file under both names: one file by the system's own identity
+// (device and inode, or volume and file index), a hard link included; or,
+// where either is not there yet, the same name once spelt out in full.
 bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B)
 {
-    struct stat a {}, b {};
-    if (::stat(A.c_str(), &a) == 0 && ::stat(B.c_str(), &b) == 0)
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    std::error_code failed;
+    const bool same = std::filesystem::equivalent(A, B, failed);
+    if (!failed)
+        return same;
     std::error_code ignored;
     return std::filesystem::absolute(A, ignored).lexically_normal()
         == std::filesystem::absolute(B, ignored).lexically_normal();
@@ -30,17 +35,17 @@ std::optional<std::string> OutputReplacingAnInput(const TSpellFramesOptions& Opt
     };
     const std::string spells = Options.SpellsFile.empty() ? DefaultSpellsFileFor(Options.Sprite) : Options.SpellsFile;
     const TInput inputs[] = { { "sprite", Options.Sprite }, { "tile", Options.Tile }, { "spells file", spells } };
-    if (!Options.OutFile.empty() && !Options.DataFile.empty() && SameFile(Options.OutFile, Options.DataFile))
+    if (!Options.OutFile.empty() && !Options.DataFile.empty() && SameFile(FilePath(Options.OutFile), FilePath(Options.DataFile)))
         return "--data " + PrintableText(Options.DataFile) + " is the same file as --out " + PrintableText(Options.OutFile);
     for (const TInput& input : inputs) {
         for (const auto& [option, file] : { std::pair { "--out ", &Options.OutFile }, std::pair { "--data ", &Options.DataFile } })
-            if (!file->empty() && SameFile(*file, input.File))
+            if (!file->empty() && SameFile(FilePath(*file), FilePath(input.File)))
                 return option + PrintableText(*file) + " would replace the " + input.What + " " + PrintableText(input.File);
         if (Options.FramesFolder.empty())
             continue;
         std::error_code failed;
-        for (const auto& entry : std::filesystem::directory_iterator(Options.FramesFolder, failed))
-            if (IsFrameFileName(entry.path().filename().string()) && SameFile(entry.path(), input.File))
+        for (const auto& entry : std::filesystem::directory_iterator(FilePath(Options.FramesFolder), failed))
+            if (IsFrameFileName(ShownName(entry.path().filename())) && SameFile(entry.path(), FilePath(input.File)))
                 return "--frames " + PrintableText(Options.FramesFolder) + " would replace the " + input.What + " "
                     + PrintableText(input.File);
     }

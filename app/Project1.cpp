@@ -8,12 +8,10 @@ namespace {
 
 // Qt's own options (-platform wayland, -style ...) go on to the application
 // object untouched; they are known here only so as not to be refused.
-QCommandLineOption QtOption(const char* Name, bool TakesValue)
+TOption QtOption(const char* Name, bool TakesValue)
 {
-    QCommandLineOption option(Name, "Qt's own option.");
-    if (TakesValue)
-        option.setValueName("value");
-    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    TOption option(Name, "Qt's own option.", TakesValue ? "value" : "");
+    option.Hidden = true;
     return option;
 }
 
@@ -27,13 +25,13 @@ void ReadCommandLine(int Argc, char** Argv)
         "either file again shows at once. A spells file's spells (--spells, or\n"
         "spells.toml beside the sprite) are listed below the five.",
         2);
-    const QCommandLineOption spells("spells", "A spells file (TOML) whose spells are listed below the five "
+    const TOption spells("spells", "A spells file (TOML) whose spells are listed below the five "
                                               "(default: spells.toml beside the sprite, if there is one).",
         "FILE");
-    const QCommandLineOption zoom("zoom", "Show the window N times as large, 1 to 8 (default 1); Ctrl with + - 0 "
+    const TOption zoom("zoom", "Show the window N times as large, 1 to 8 (default 1); Ctrl with + - 0 "
                                           "or the wheel changes it.",
         "N");
-    const QCommandLineOption fit("fit", "Lay the window out for the art: the floor's tiles side by side at their own "
+    const TOption fit("fit", "Lay the window out for the art: the floor's tiles side by side at their own "
                                         "size, the spell names and the note clear of the floor and the sprite.");
     commandLine.AddOptions({ spells, zoom, fit });
     commandLine.AddPositional("SPRITE", "The sprite (default player.bmp).", "[SPRITE");
@@ -48,20 +46,20 @@ void ReadCommandLine(int Argc, char** Argv)
     if (!commandLine.Parse(ArgumentsOf(Argc, Argv), error))
         ExitWithError("Project1", error);
     AnswerHelpOrVersion(commandLine);
-    if (commandLine.Parser().isSet(zoom)) {
-        const std::optional<int> parsed = NumberIn(BytesOf(commandLine.Parser().value(zoom)), 1, MaxZoom);
+    if (commandLine.IsSet(zoom)) {
+        const std::optional<int> parsed = NumberIn(commandLine.Value(zoom), 1, MaxZoom);
         if (!parsed)
             ExitWithError("Project1", "--zoom takes a whole number from 1 to " + std::to_string(MaxZoom));
         StartZoom = *parsed;
     }
-    FitLayout = commandLine.Parser().isSet(fit);
-    if (commandLine.Parser().isSet(spells))
-        SpellsFile = BytesOf(commandLine.Parser().value(spells));
-    const QStringList files = commandLine.Parser().positionalArguments();
+    FitLayout = commandLine.IsSet(fit);
+    if (commandLine.IsSet(spells))
+        SpellsFile = commandLine.Value(spells);
+    const std::vector<std::string>& files = commandLine.Positional();
     if (files.size() > 0)
-        SpriteFile = BytesOf(files[0]);
+        SpriteFile = files[0];
     if (files.size() > 1)
-        TileFile = BytesOf(files[1]);
+        TileFile = files[1];
 }
 
 } // namespace

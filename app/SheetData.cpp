@@ -1,11 +1,11 @@
 #include "SheetData.h"
 
 #include "CommandLine.h"
+#include "FileBytes.h"
 #include "PrintableText.h"
+#include "SystemFiles.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,8 +14,17 @@
 
 namespace {
 
-QJsonObject Rect(int X, int Y, int W, int H) { return { { "x", X }, { "y", Y }, { "w", W }, { "h", H } }; }
-QJsonObject Size(int W, int H) { return { { "w", W }, { "h", H } }; }
+using nlohmann::json;
+
+json Rect(int X, int Y, int W, int H) { return { { "x", X }, { "y", Y }, { "w", W }, { "h", H } }; }
+json Size(int W, int H) { return { { "w", W }, { "h", H } }; }
+
+// A relative name as engines on every system read it: forward slashes.
+std::string GenericName(const std::filesystem::path& Path)
+{
+    const std::u8string name = Path.generic_u8string();
+    return std::string(name.begin(), name.end());
+}
 
 } // namespace
 
@@ -23,31 +32,34 @@ std::string SheetDataJson(const TSpellFramesOptions& Options, int FrameWidth, in
 {
     const TSpellbook spellbook(Options.FileSpells);
     const TSpellDefinition* spell = spellbook.Find(Options.Spell);
-    const QString name = QString::fromStdString(spell ? spell->Caption : Options.Spell);
+    const std::string name = spell ? spell->Caption : Options.Spell;
     const int w = FrameWidth * Options.Scale, h = FrameHeight * Options.Scale;
     const int columns = Options.Columns, rows = (Options.Ticks + columns - 1) / columns;
-    QJsonArray frames;
+    json frames = json::array();
     for (int i = 0; i < Options.Ticks; ++i)
-        frames.append(QJsonObject { { "filename", name + " " + QString::number(i) },
+        frames.push_back(json { { "filename", name + " " + std::to_string(i) },
             { "frame", Rect(i % columns * w, i / columns * h, w, h) }, { "rotated", false }, { "trimmed", false },
             { "spriteSourceSize", Rect(0, 0, w, h) }, { "sourceSize", Size(w, h) }, { "duration", 75 } });
     // The image as the data file's folder reaches it.
-    const std::filesystem::path data = std::filesystem::absolute(Options.DataFile);
-    const std::filesystem::path image
-        = std::filesystem::absolute(Options.OutFile).lexically_normal().lexically_relative(data.parent_path().lexically_normal());
-    const QJsonObject meta { { "app", "spell-frames" }, { "version", ProgramVersion },
-        { "image", QString::fromStdString(image.string()) }, { "format", "RGB888" } /* the sheet is RGB, PNG colour type 2 */,
-        { "size", Size(columns * w, rows * h) }, { "scale", QString::number(Options.Scale) },
-        { "frameTags", QJsonArray { QJsonObject { { "name", name }, { "from", 0 }, { "to", Options.Ticks - 1 },
-                                        { "direction", "forward" } } } } };
-    return QJsonDocument(QJsonObject { { "frames", frames }, { "meta", meta } }).toJson().toStdString();
+    const std::filesystem::path data = std::filesystem::absolute(FilePath(Options.DataFile));
+    const std::filesystem::path image = std::filesystem::absolute(FilePath(Options.OutFile))
+                                            .lexically_normal()
+                                            .lexically_relative(data.parent_path().lexically_normal());
+    const json meta { { "app", "spell-frames" }, { "version", ProgramVersion },
+        { "image", GenericName(image) }, { "format", "RGB888" } /* the sheet is RGB, PNG colour type 2 */,
+        { "size", Size(columns * w, rows * h) }, { "scale", std::to_string(Options.Scale) },
+        { "frameTags", json::array({ json { { "name", name }, { "from", 0 }, { "to", Options.Ticks - 1 },
+                           { "direction", "forward" } } }) } };
+    // Keys in order, four blanks an indent, as most JSON writers lay it out;
+    // a name that is not UTF-8 is written with U+FFFD in its place.
+    return json { { "frames", frames }, { "meta", meta } }.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 TSheetData::TSheetData(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight)
-    : out_(Options.DataFile)
+    : out_(FilePath(Options.DataFile))
 {
     const std::string json = SheetDataJson(Options, FrameWidth, FrameHeight);
-    std::FILE* out = std::fopen(out_.TemporaryPath().c_str(), "wb");
+    std::FILE* out = OpenFile(out_.TemporaryPath(), "wb");
     const bool written = out && std::fwrite(json.data(), 1, json.size(), out) == json.size();
     const int writeError = errno;
     const bool closed = out && std::fclose(out) == 0;

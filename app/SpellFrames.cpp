@@ -8,7 +8,7 @@
 #include "SpellFramesOptions.h"
 #include "SpellFramesRender.h"
 
-#include <unistd.h>
+#include "SystemFiles.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,7 +25,7 @@ class TProgress {
 public:
     explicit TProgress(int Total)
         : total_(Total)
-        , shown_(::isatty(STDERR_FILENO) == 1)
+        , shown_(StandardErrorIsATerminal())
     {
     }
     void Tick(int Done)

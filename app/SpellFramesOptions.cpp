@@ -1,6 +1,7 @@
 #include "SpellFramesOptions.h"
 
 #include "CommandLine.h"
+#include "FileBytes.h"
 #include "FrameSink.h"
 #include "PrintableText.h"
 #include "SpellsFile.h"
@@ -35,24 +36,24 @@ Errors (bad options, unknown spells, unreadable images, outputs that cannot
 be written) print one line and exit with status 2, leaving no file behind.
 )";
 
-const QCommandLineOption Spell("spell",
+const TOption Spell("spell",
     "Shield, Holy Fire (or HolyFire), Stone, Strength, Healing, or a spell of the spells file, in any case.", "NAME");
-const QCommandLineOption SpellsOption("spells",
+const TOption SpellsOption("spells",
     "A spells file (TOML) whose spells --spell may name (default: spells.toml beside the sprite, if there is one).",
     "FILE");
-const QCommandLineOption Ticks("ticks", "How many ticks to render, 1 to 10000 (default: the spell's own, or 12).", "N");
-const QCommandLineOption SpriteOption("sprite",
+const TOption Ticks("ticks", "How many ticks to render, 1 to 10000 (default: the spell's own, or 12).", "N");
+const TOption SpriteOption("sprite",
     "The sprite, a BMP or PNG; white or transparent is background (default player.bmp).", "FILE");
-const QCommandLineOption TileOption("tile", "The floor tile, a BMP or PNG (default tile.bmp).", "FILE");
-const QCommandLineOption Out("out", "Write a sheet (.png) or an animation (.gif, .webp).", "FILE");
-const QCommandLineOption Columns("columns", "Frames per row of the sheet (default: up to 8; at most --ticks).", "N");
-const QCommandLineOption Frames("frames", "Write one PNG per tick instead: DIR/frame-0001.png, ...", "DIR");
-const QCommandLineOption Data("data",
+const TOption TileOption("tile", "The floor tile, a BMP or PNG (default tile.bmp).", "FILE");
+const TOption Out("out", "Write a sheet (.png) or an animation (.gif, .webp).", "FILE");
+const TOption Columns("columns", "Frames per row of the sheet (default: up to 8; at most --ticks).", "N");
+const TOption Frames("frames", "Write one PNG per tick instead: DIR/frame-0001.png, ...", "DIR");
+const TOption Data("data",
     "Beside a .png sheet, write its frames' places as JSON, as game engines read sheets of pixel editors.", "FILE");
-const QCommandLineOption Fit("fit",
+const TOption Fit("fit",
     "Lay the window out for the art, as Project1 --fit does: the floor's tiles side by side at their own size, each "
     "frame composed on the floor under it.");
-const QCommandLineOption Scale("scale", "Enlarge every output N times, each pixel an N x N block, 1 to 16 (default 1).",
+const TOption Scale("scale", "Enlarge every output N times, each pixel an N x N block, 1 to 16 (default 1).",
     "N");
 
 class TSpellFramesCommandLine : public TCommandLine {
@@ -71,7 +72,7 @@ bool ResolveSpell(TSpellFramesOptions& Options, const std::string& Typed, bool T
 {
     const std::string file = Options.SpellsFile.empty() ? DefaultSpellsFileFor(Options.Sprite) : Options.SpellsFile;
     try {
-        if (!Options.SpellsFile.empty() || std::filesystem::exists(file))
+        if (!Options.SpellsFile.empty() || std::filesystem::exists(FilePath(file)))
             Options.FileSpells = ReadSpellsFile(file);
     } catch (const std::exception& Failure) {
         Error = ToolMessage(Failure.what());
@@ -94,16 +95,16 @@ bool ResolveSpell(TSpellFramesOptions& Options, const std::string& Typed, bool T
 
 } // namespace
 
-std::string SpellFramesHelp() { return TSpellFramesCommandLine().HelpText().toStdString(); }
+std::string SpellFramesHelp() { return TSpellFramesCommandLine().HelpText(); }
 
-std::string SpellFramesVersion() { return TSpellFramesCommandLine().VersionText().toStdString(); }
+std::string SpellFramesVersion() { return TSpellFramesCommandLine().VersionText(); }
 
 std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std::string>& Arguments, std::string& Error)
 {
     TSpellFramesCommandLine commandLine;
     std::vector<std::string> arguments { "spell-frames" };
     arguments.insert(arguments.end(), Arguments.begin(), Arguments.end());
-    if (!commandLine.Parse(ArgumentsOf(arguments), Error))
+    if (!commandLine.Parse(arguments, Error))
         return std::nullopt;
 
     TSpellFramesOptions options;
@@ -112,35 +113,35 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
     if (options.Help || options.Version)
         return options;
 
-    const QCommandLineParser& parser = commandLine.Parser();
-    auto value = [&](const QCommandLineOption& Option) { return BytesOf(parser.value(Option)); };
+    const TCommandLine& parser = commandLine;
+    auto value = [&](const TOption& Option) { return parser.Value(Option); };
     struct TNumber {
-        const QCommandLineOption& Option;
+        const TOption& Option;
         int& Into;
         int Max;
     };
     for (const TNumber& number :
         { TNumber { Ticks, options.Ticks, MaxTicks }, TNumber { Columns, options.Columns, MaxTicks },
             TNumber { Scale, options.Scale, MaxScale } }) {
-        if (!parser.isSet(number.Option))
+        if (!parser.IsSet(number.Option))
             continue;
         const auto parsed = NumberIn(value(number.Option), 1, number.Max);
         if (!parsed) {
-            Error = "--" + number.Option.names().first().toStdString() + " takes a whole number from 1 to "
+            Error = "--" + number.Option.LongName() + " takes a whole number from 1 to "
                 + std::to_string(number.Max);
             return std::nullopt;
         }
         number.Into = *parsed;
     }
-    if (!parser.isSet(Spell)) {
+    if (!parser.IsSet(Spell)) {
         Error = "--spell is missing (see --help)";
         return std::nullopt;
     }
-    if (parser.isSet(SpriteOption))
+    if (parser.IsSet(SpriteOption))
         options.Sprite = value(SpriteOption);
-    if (parser.isSet(TileOption))
+    if (parser.IsSet(TileOption))
         options.Tile = value(TileOption);
-    if (parser.isSet(Out) == parser.isSet(Frames)) {
+    if (parser.IsSet(Out) == parser.IsSet(Frames)) {
         Error = "give one of --out FILE and --frames DIR";
         return std::nullopt;
     }
@@ -148,20 +149,20 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
     options.FramesFolder = value(Frames);
     options.SpellsFile = value(SpellsOption);
     options.DataFile = value(Data);
-    options.Fit = parser.isSet(Fit);
-    if (parser.isSet(Out) && !OutputFormatOf(options.OutFile)) {
+    options.Fit = parser.IsSet(Fit);
+    if (parser.IsSet(Out) && !OutputFormatOf(FilePath(options.OutFile))) {
         Error = "--out " + PrintableText(options.OutFile) + ": the name must end in .png (a sheet), .gif or .webp (an animation)";
         return std::nullopt;
     }
-    if (parser.isSet(Columns) && (parser.isSet(Frames) || OutputFormatOf(options.OutFile) != TOutputFormat::PngSheet)) {
+    if (parser.IsSet(Columns) && (parser.IsSet(Frames) || OutputFormatOf(FilePath(options.OutFile)) != TOutputFormat::PngSheet)) {
         Error = "--columns is for a .png sheet only";
         return std::nullopt;
     }
-    if (parser.isSet(Data) && (parser.isSet(Frames) || OutputFormatOf(options.OutFile) != TOutputFormat::PngSheet)) {
+    if (parser.IsSet(Data) && (parser.IsSet(Frames) || OutputFormatOf(FilePath(options.OutFile)) != TOutputFormat::PngSheet)) {
         Error = "--data is for a .png sheet only";
         return std::nullopt;
     }
-    if (!ResolveSpell(options, value(Spell), parser.isSet(Ticks), Error))
+    if (!ResolveSpell(options, value(Spell), parser.IsSet(Ticks), Error))
         return std::nullopt;
     // More columns than frames would only add white.
     options.Columns = std::min(options.Columns == 0 ? 8 : options.Columns, options.Ticks);

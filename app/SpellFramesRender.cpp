@@ -2,6 +2,7 @@
 
 #include "BitmapErrors.h"
 #include "CommandLine.h"
+#include "FileBytes.h"
 #include "Interruption.h"
 #include "PrintableText.h"
 #include "SpellRun.h"
@@ -109,17 +110,17 @@ TRgbFrame TSpellRenderer::FrameArea() const
 std::unique_ptr<TFrameSink> MakeSinkFor(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight)
 {
     if (!Options.FramesFolder.empty())
-        return MakeFramesFolderSink(Options.FramesFolder, Options.Ticks);
-    const TOutputFormat format = OutputFormatOf(Options.OutFile).value_or(TOutputFormat::PngSheet);
+        return MakeFramesFolderSink(FilePath(Options.FramesFolder), Options.Ticks);
+    const TOutputFormat format = OutputFormatOf(FilePath(Options.OutFile)).value_or(TOutputFormat::PngSheet);
     CheckOutputSize(format, FrameWidth * Options.Scale, FrameHeight * Options.Scale, Options.Ticks, Options.Columns);
     switch (format) {
     case TOutputFormat::Gif:
-        return MakeGifSink(Options.OutFile, Options.Looping);
+        return MakeGifSink(FilePath(Options.OutFile), Options.Looping);
     case TOutputFormat::Webp:
-        return MakeWebpSink(Options.OutFile, Options.Looping);
+        return MakeWebpSink(FilePath(Options.OutFile), Options.Looping);
     case TOutputFormat::PngSheet:
         break;
     }
-    return MakeSheetSink(Options.OutFile, Options.Columns, Options.Ticks, FrameWidth * Options.Scale,
+    return MakeSheetSink(FilePath(Options.OutFile), Options.Columns, Options.Ticks, FrameWidth * Options.Scale,
         FrameHeight * Options.Scale);
 }

@@ -1,12 +1,14 @@
 #include "FrameSink.h"
 
+#include "SystemFiles.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
 
 std::optional<TOutputFormat> OutputFormatOf(const std::filesystem::path& File)
 {
-    std::string extension = File.extension().string();
+    std::string extension = ShownName(File.extension());
     std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
     if (extension == ".png")
         return TOutputFormat::PngSheet;

@@ -2,10 +2,13 @@
 #include "FrameSink.h"
 #include "OutputFile.h"
 #include "PrintableText.h"
+#include "SystemFiles.h"
 
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -81,9 +84,14 @@ public:
         , looping_(Looping)
     {
         int error = 0;
-        gif_ = EGifOpenFileName(out_.TemporaryPath().c_str(), false, &error);
+        // giflib opens names in the ANSI code page on Windows: it gets an
+        // open file instead, which it then owns.
+        const int file = OpenForWriting(out_.TemporaryPath());
+        if (file < 0)
+            throw EExportFailed("cannot write " + PrintableText(ShownName(File)) + ": " + std::strerror(errno));
+        gif_ = EGifOpenFileHandle(file, &error);
         if (!gif_)
-            throw EExportFailed("cannot write " + PrintableText(File.string()) + ": " + GifError(error));
+            throw EExportFailed("cannot write " + PrintableText(ShownName(File)) + ": " + GifError(error));
         EGifSetGifVersion(gif_, true); // 89a: delays and looping
     }
 
@@ -131,7 +139,7 @@ public:
         int error = 0;
         GifFileType* gif = std::exchange(gif_, nullptr);
         if (EGifCloseFile(gif, &error) != GIF_OK)
-            throw EExportFailed("cannot write " + PrintableText(out_.FinalPath().string()) + ": " + GifError(error));
+            throw EExportFailed("cannot write " + PrintableText(ShownName(out_.FinalPath())) + ": " + GifError(error));
         out_.Commit();
     }
 
@@ -166,7 +174,7 @@ private:
     [[noreturn]] void Fail()
     {
         const int error = gif_ ? gif_->Error : 0;
-        throw EExportFailed("cannot write " + PrintableText(out_.FinalPath().string()) + ": " + GifError(error));
+        throw EExportFailed("cannot write " + PrintableText(ShownName(out_.FinalPath())) + ": " + GifError(error));
     }
 
     void Close()

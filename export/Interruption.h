@@ -1,6 +1,6 @@
 #pragma once
-// Ctrl+C (SIGINT), SIGTERM and SIGHUP during an export. The handler only
-// notes the signal; the export stops at its next check by throwing, so that
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP during an export; on Windows Ctrl+C,
+// Ctrl+Break and a closed console. The handler only notes the event; the export stops at its next check by throwing, so that
 // every temporary file and folder goes away as on any other failure, and
 // the program then ends by the same signal, with the status a shell expects.
 #include <stdexcept>

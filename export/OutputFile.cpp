@@ -3,19 +3,12 @@
 #include "FrameSink.h"
 #include "Interruption.h"
 #include "PrintableText.h"
+#include "SystemFiles.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
 namespace {
-
-std::string Why() { return std::strerror(errno); }
 
 // The longest file name most file systems take (NAME_MAX).
 constexpr std::size_t LongestName = 255;
@@ -29,24 +22,18 @@ TOutputFile::TOutputFile(std::filesystem::path Final)
 {
     std::error_code ignored;
     if (std::filesystem::is_directory(final_, ignored))
-        throw EExportFailed("cannot write " + PrintableText(final_.string()) + ": it is a folder");
+        throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": it is a folder");
     const std::filesystem::path folder = final_.parent_path().empty() ? "." : final_.parent_path();
     // A hidden name beside the final one: ".NAME.XXXXXX", with NAME cut
     // short where the whole, or the earlier file's name, would pass the
     // longest name a folder takes.
-    const std::string suffix = ".XXXXXX", name = final_.filename().string();
+    const std::string name = ShownName(final_.filename());
     std::string hidden(".");
-    hidden.append(name, 0, LongestName - 1 - suffix.size() - EarlierSuffix.size()).append(suffix);
-    std::string pattern = (folder / hidden).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw EExportFailed("cannot write " + PrintableText(final_.string()) + ": " + Why());
-    // mkstemp makes the file private; the output gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    temporary_ = pattern;
+    hidden.append(name, 0, LongestName - 1 - std::string_view(".XXXXXX").size() - EarlierSuffix.size()).append(".");
+    std::error_code failed;
+    temporary_ = MakeUniqueFile(folder, hidden, failed);
+    if (temporary_.empty())
+        throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": " + failed.message());
 }
 
 TOutputFile::~TOutputFile()
@@ -68,28 +55,29 @@ void TOutputFile::Commit()
     bool linked = false;
     const std::filesystem::file_status there = std::filesystem::symlink_status(final_, failed);
     if (std::filesystem::is_directory(there))
-        throw EExportFailed("cannot write " + PrintableText(final_.string()) + ": it is a folder");
+        throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": it is a folder");
     if (std::filesystem::exists(there)) {
-        const std::filesystem::path earlier = temporary_.string() + std::string(EarlierSuffix);
+        std::filesystem::path earlier = temporary_;
+        earlier += std::string(EarlierSuffix);
         std::filesystem::remove(earlier, failed);
         std::filesystem::create_hard_link(final_, earlier, failed);
         linked = !failed;
         if (!linked)
             std::filesystem::rename(final_, earlier, failed);
         if (failed)
-            throw EExportFailed("cannot write " + PrintableText(final_.string()) + ": " + failed.message());
+            throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": " + failed.message());
         earlier_ = earlier;
     }
-    std::filesystem::rename(temporary_, final_, failed);
+    ReplaceName(temporary_, final_, failed);
     if (failed) {
         const std::string why = failed.message();
         std::error_code ignored;
         if (!earlier_.empty() && linked)
             std::filesystem::remove(earlier_, ignored);
         else if (!earlier_.empty())
-            std::filesystem::rename(earlier_, final_, ignored);
+            ReplaceName(earlier_, final_, ignored);
         earlier_.clear();
-        throw EExportFailed("cannot write " + PrintableText(final_.string()) + ": " + why);
+        throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": " + why);
     }
     committed_ = true;
 }
@@ -102,6 +90,6 @@ void TOutputFile::Undo() noexcept
     if (earlier_.empty())
         std::filesystem::remove(final_, ignored);
     else
-        std::filesystem::rename(std::exchange(earlier_, {}), final_, ignored);
+        ReplaceName(std::exchange(earlier_, {}), final_, ignored);
     committed_ = false;
 }

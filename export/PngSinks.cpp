@@ -4,8 +4,7 @@
 #include "OutputFile.h"
 #include "PngWriter.h"
 #include "PrintableText.h"
-
-#include <stdlib.h>
+#include "SystemFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,7 +24,7 @@ void WritePngShownAs(const TRgbFrame& Frame, const std::filesystem::path& Writte
         const std::string reason = failure.what();
         const std::size_t colon = reason.rfind(": ");
         throw EExportFailed(
-            "cannot write " + PrintableText(ShownAs.string()) + (colon == std::string::npos ? "" : reason.substr(colon)));
+            "cannot write " + PrintableText(ShownName(ShownAs)) + (colon == std::string::npos ? "" : reason.substr(colon)));
     }
 }
 
@@ -79,13 +78,12 @@ public:
         , count_(Count)
     {
         MakeFolders();
-        std::string pattern = (folder_ / ".frames.XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            const std::string why = Why();
+        std::error_code failed;
+        staging_ = MakeUniqueFolder(folder_, ".frames.", failed);
+        if (staging_.empty()) {
             RemoveMadeFolders();
-            throw EExportFailed("cannot write to " + PrintableText(folder_.string()) + ": " + why);
+            throw EExportFailed("cannot write to " + PrintableText(ShownName(folder_)) + ": " + failed.message());
         }
-        staging_ = pattern;
     }
 
     ~TFramesFolderSink() override
@@ -108,10 +106,10 @@ public:
     void Finish() override
     {
         ThrowIfInterrupted();
-        std::string pattern = (folder_ / ".frames-before.XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw EExportFailed("cannot write to " + PrintableText(folder_.string()) + ": " + Why());
-        const std::filesystem::path aside = pattern;
+        std::error_code madeAside;
+        const std::filesystem::path aside = MakeUniqueFolder(folder_, ".frames-before.", madeAside);
+        if (aside.empty())
+            throw EExportFailed("cannot write to " + PrintableText(ShownName(folder_)) + ": " + madeAside.message());
         std::vector<std::string> movedAside, movedIn;
         auto undo = [&] {
             std::error_code ignored;
@@ -123,7 +121,7 @@ public:
         };
         std::error_code failed;
         for (const auto& entry : std::filesystem::directory_iterator(folder_, failed)) {
-            const std::string name = entry.path().filename().string();
+            const std::string name = ShownName(entry.path().filename());
             if (!IsFrameFileName(name) || !entry.is_regular_file())
                 continue;
             std::filesystem::rename(entry.path(), aside / name, failed);
@@ -136,13 +134,13 @@ public:
             std::filesystem::rename(staging_ / name, folder_ / name, failed);
             if (failed) {
                 undo();
-                throw EExportFailed("cannot write " + PrintableText((folder_ / name).string()) + ": " + failed.message());
+                throw EExportFailed("cannot write " + PrintableText(ShownName(folder_ / name)) + ": " + failed.message());
             }
             movedIn.push_back(name);
         }
         if (failed) {
             undo();
-            throw EExportFailed("cannot write to " + PrintableText(folder_.string()) + ": " + failed.message());
+            throw EExportFailed("cannot write to " + PrintableText(ShownName(folder_)) + ": " + failed.message());
         }
         std::error_code ignored;
         std::filesystem::remove_all(aside, ignored);
@@ -165,12 +163,12 @@ private:
             std::error_code failed;
             if (!std::filesystem::create_directory(*folder, failed) && failed) {
                 RemoveMadeFolders();
-                throw EExportFailed("cannot make folder " + PrintableText(folder_.string()) + ": " + failed.message());
+                throw EExportFailed("cannot make folder " + PrintableText(ShownName(folder_)) + ": " + failed.message());
             }
             made_.push_back(*folder);
         }
         if (!std::filesystem::is_directory(folder_))
-            throw EExportFailed("cannot make folder " + PrintableText(folder_.string()) + ": " + Why());
+            throw EExportFailed("cannot make folder " + PrintableText(ShownName(folder_)) + ": " + Why());
     }
 
     void RemoveMadeFolders()

@@ -1,6 +1,7 @@
 #include "PngWriter.h"
 
 #include "FrameSink.h"
+#include "SystemFiles.h"
 
 #include <png.h>
 
@@ -54,9 +55,9 @@ bool WriteRows(png_structp Png, png_infop Info, int Width, int Height, png_bytep
 void WritePng(const TRgbFrame& Frame, const std::filesystem::path& File)
 {
     TPngTarget target;
-    target.File = std::fopen(File.c_str(), "wb");
+    target.File = OpenFile(File, "wb");
     if (!target.File)
-        throw EExportFailed("cannot write " + File.string() + ": " + std::strerror(errno));
+        throw EExportFailed("cannot write " + ShownName(File) + ": " + std::strerror(errno));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_bytep> rows(std::size_t(Frame.Height));
@@ -70,7 +71,7 @@ void WritePng(const TRgbFrame& Frame, const std::filesystem::path& File)
     png_destroy_write_struct(&png, &info);
     const bool closed = std::fclose(target.File) == 0;
     if (!written)
-        throw EExportFailed("cannot write " + File.string() + ": " + target.Reason);
+        throw EExportFailed("cannot write " + ShownName(File) + ": " + target.Reason);
     if (!closed)
-        throw EExportFailed("cannot write " + File.string() + ": " + std::strerror(errno));
+        throw EExportFailed("cannot write " + ShownName(File) + ": " + std::strerror(errno));
 }

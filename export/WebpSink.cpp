@@ -8,6 +8,7 @@
 #include "FrameSink.h"
 #include "OutputFile.h"
 #include "PrintableText.h"
+#include "SystemFiles.h"
 
 #include <webp/encode.h>
 #include <webp/mux.h>
@@ -81,12 +82,12 @@ public:
         if (WebPMuxAssemble(mux_.get(), &data) != WEBP_MUX_OK)
             throw EExportFailed("cannot put the WebP together");
         const std::unique_ptr<WebPData, void (*)(WebPData*)> owned(&data, WebPDataClear);
-        std::FILE* file = std::fopen(out_.TemporaryPath().c_str(), "wb");
+        std::FILE* file = OpenFile(out_.TemporaryPath(), "wb");
         const bool written = file && std::fwrite(data.bytes, 1, data.size, file) == data.size;
         const int writeError = errno;
         const bool closed = file && std::fclose(file) == 0;
         if (!written || !closed)
-            throw EExportFailed("cannot write " + PrintableText(out_.FinalPath().string()) + ": " + std::strerror(written ? errno : writeError));
+            throw EExportFailed("cannot write " + PrintableText(ShownName(out_.FinalPath())) + ": " + std::strerror(written ? errno : writeError));
         out_.Commit();
     }
 

@@ -1,7 +1,7 @@
 # Debian packages the project needs, and a helper that installs the missing
 # ones. Sourced by the other scripts.
 
-BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libhwy-dev libtomlplusplus-dev libgif-dev libwebp-dev qt6-base-dev qt6-qpa-plugins
+BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libhwy-dev libtomlplusplus-dev nlohmann-json3-dev libgif-dev libwebp-dev qt6-base-dev qt6-qpa-plugins
     qt6-wayland libxkbcommon-x11-0 fonts-wine fonts-dejavu-core)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xclip libx11-dev libxtst-dev xauth desktop-file-utils appstream dpkg-dev
     weston wl-clipboard openbox xdotool)
@@ -15,7 +15,7 @@ ARM64_PACKAGES=(cmake make g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib
 # libraries the cross build takes from Debian's headers. The other
 # libraries are built from Debian's source packages (scripts/windows-libraries).
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nsis zip fonts-wine
-    libtomlplusplus-dev libcli11-dev nlohmann-json3-dev googletest icoutils dpkg-dev xvfb xdotool x11-utils)
+    libtomlplusplus-dev nlohmann-json3-dev googletest icoutils dpkg-dev xvfb xdotool x11-utils)
 BENCH_PACKAGES=(libbenchmark-dev libopencv-dev python3)
 
 sudo_if_needed() {

@@ -1,0 +1,118 @@
+// spell-frames.exe, the Windows build run under Wine, writes exactly what
+// the Linux spell-frames writes for the same command line: the sheet's
+// pixels, its JSON, the GIF's and the WebP's frames, the frames folder,
+// the messages and the exit statuses.
+#include "BmpFile.h"
+#include "RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace {
+
+const std::filesystem::path WindowsProgram = KESTRIN_WINDOWS_SPELL_FRAMES;
+
+std::string Unix(std::string Text)
+{
+    // A Windows console program ends its lines with CR LF.
+    Text.erase(std::remove(Text.begin(), Text.end(), '\r'), Text.end());
+    return Text;
+}
+
+// Every file under Folder, by its name relative to it, with its bytes.
+std::map<std::string, std::string> FilesIn(const std::filesystem::path& Folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[std::filesystem::relative(entry.path(), Folder).generic_string()]
+            = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+class SameOutputOnWindows : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(WindowsProgram))
+            GTEST_SKIP() << "no Windows build at " << WindowsProgram << " (scripts/test --target windows makes it)";
+        for (const std::filesystem::path& folder : { linux_.Path(), windows_.Path() }) {
+            for (const char* name : { "player.bmp", "tile.bmp" })
+                std::filesystem::copy_file(std::filesystem::path(KESTRIN_ASSETS_DIR) / name, folder / name);
+            std::filesystem::copy_file(std::filesystem::path(KESTRIN_EXAMPLES_DIR) / "spells.toml", folder / "spells.toml");
+        }
+    }
+
+    // Runs both programs with Arguments, each in its own folder holding the
+    // sample images and spells file, and expects the same status, the same
+    // messages and the same files.
+    void ExpectTheSame(const std::vector<std::string>& Arguments)
+    {
+        const TProgramResult onLinux = RunProgram(KESTRIN_SPELL_FRAMES, Arguments, linux_.Path());
+        std::vector<std::string> underWine { WindowsProgram.string() };
+        underWine.insert(underWine.end(), Arguments.begin(), Arguments.end());
+        const TProgramResult onWindows = RunProgram(KESTRIN_WINE_RUN, underWine, windows_.Path());
+        std::string said;
+        for (const std::string& argument : Arguments)
+            said += " " + argument;
+        EXPECT_EQ(onWindows.ExitStatus, onLinux.ExitStatus) << said << "\n" << onWindows.Err;
+        EXPECT_EQ(Unix(onWindows.Out), onLinux.Out) << said;
+        EXPECT_EQ(Unix(onWindows.Err), onLinux.Err) << said;
+        const auto linuxFiles = FilesIn(linux_.Path()), windowsFiles = FilesIn(windows_.Path());
+        for (const auto& [name, bytes] : linuxFiles) {
+            const auto there = windowsFiles.find(name);
+            ASSERT_NE(there, windowsFiles.end()) << said << ": no " << name << " on Windows";
+            EXPECT_TRUE(there->second == bytes) << said << ": " << name << " differs";
+        }
+        EXPECT_EQ(windowsFiles.size(), linuxFiles.size()) << said;
+    }
+
+    TTempDir linux_, windows_;
+};
+
+class SameFramesOnWindows : public SameOutputOnWindows, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SameFramesOnWindows, SheetDataGifAndWebp)
+{
+    const std::string spell = GetParam();
+    ExpectTheSame({ "--spell", spell, "--ticks", "10", "--out", "sheet.png", "--data", "sheet.json", "--scale", "2" });
+    ExpectTheSame({ "--spell", spell, "--ticks", "10", "--out", "anim.gif" });
+    ExpectTheSame({ "--spell", spell, "--ticks", "10", "--out", "anim.webp" });
+}
+
+INSTANTIATE_TEST_SUITE_P(Spells, SameFramesOnWindows,
+    testing::Values("Shield", "Holy Fire", "Stone", "Strength", "Healing", "Burning Dissolve", "Hue Cycle", "Blinking Outline",
+        "Drop Shadow", "Shaken Hit"),
+    [](const testing::TestParamInfo<const char*>& Info) {
+        std::string name = Info.param;
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        return name;
+    });
+
+TEST_F(SameOutputOnWindows, FramesFolderAndFittedLayout)
+{
+    ExpectTheSame({ "--spell", "Healing", "--ticks", "5", "--frames", "out/frames" });
+    ExpectTheSame({ "--fit", "--spell", "Poison Pulse", "--ticks", "4", "--out", "fit.png" });
+}
+
+TEST_F(SameOutputOnWindows, HelpVersionAndMistakes)
+{
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>> {
+             { "--help" }, { "--version" }, {}, { "--bogus" }, { "--bogus", "--other" }, { "--help=3" },
+             { "--spell", "Fireball", "--out", "x.png" }, { "--spell", "Stone" }, { "--spell", "Stone", "--out", "x.png", "--ticks", "0" },
+             { "--spell", "Stone", "--out", "x.png", "--ticks" }, { "--spell", "Stone", "--out", "x.png", "--sprite", "none.bmp" },
+             { "--spell", "Stone", "--out", "x.gif", "--columns", "3" }, { "--spell", "Stone", "--out", "x.bmp" },
+             { "--spell", "Stone", "--spell", "Stone" }, { "--spell", "Stone", "--out", "player.bmp" },
+             { "--spell", "Stone", "--out", "x.png", "--data", "x.png" }, { "-spell=Stone", "-out", "y.png", "-ticks=2" } })
+        ExpectTheSame(arguments);
+}
+
+} // namespace
