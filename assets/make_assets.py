@@ -3,7 +3,8 @@
 
 player.bmp and tile.bmp are 24-bit BMP files (rows bottom-up, padded to four
 bytes); the window icon is written as PNG files in every size the window uses,
-each pixel of the 16 x 16 map becoming a square block so the art stays crisp.
+each pixel of the 16 x 16 map becoming a square block so the art stays crisp,
+and as one Windows icon holding nine of those images.
 Run it from anywhere: python3 assets/make_assets.py
 """
 import os
@@ -153,6 +154,46 @@ def write_png(path, size, pixel):
         out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
+def ico_image(size, pixel, bits):
+    """One icon image as a DIB: 8 bits (a palette of the art's colours, the
+    transparent one left to the mask) or 32 bits (BGRA), then the 1-bit AND
+    mask, rows bottom-up and padded to four bytes."""
+    colours = sorted({pixel(x, y)[:3] for y in range(size) for x in range(size) if pixel(x, y)[3] >= 128})
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bits, 0, 0, 0, 0,
+                         256 if bits == 8 else 0, 0)
+    body = bytearray()
+    if bits == 8:
+        palette = colours + [(0, 0, 0)] * (256 - len(colours))
+        for red, green, blue in palette:
+            body += bytes((blue, green, red, 0))
+    for y in reversed(range(size)):
+        for x in range(size):
+            red, green, blue, alpha = pixel(x, y)
+            if bits == 8:
+                body.append(colours.index((red, green, blue)) if alpha >= 128 else 0)
+            else:
+                body += bytes((blue, green, red, alpha))
+    mask_row = (size + 31) // 32 * 4
+    for y in reversed(range(size)):
+        row = bytearray(mask_row)
+        for x in range(size):
+            if pixel(x, y)[3] < 128:
+                row[x // 8] |= 0x80 >> (x % 8)
+        body += row
+    return header + bytes(body)
+
+
+def write_ico(path, images):
+    """images: (size, bits, dib) in the order the icon lists them."""
+    offset = 6 + 16 * len(images)
+    directory, data = bytearray(), bytearray()
+    for size, bits, dib in images:
+        directory += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, bits, len(dib), offset + len(data))
+        data += dib
+    with open(path, "wb") as out:
+        out.write(struct.pack("<HHH", 0, 1, len(images)) + bytes(directory) + bytes(data))
+
+
 def tile_pixel(x, y):
     """A 40 x 40 flagstone floor tile: four stones with dark mortar joints and
     a little deterministic grain, so neighbouring tiles read as one floor."""
@@ -175,6 +216,13 @@ def main():
         scale = size // 16
         write_png(os.path.join(HERE, "icons", f"icon-{size}.png"), size,
                   lambda x, y: ICON_COLOURS[icon[y // scale][x // scale]])
+    # The executable's icon on Windows: 16, 32 and 48 pixels at 8 and at 32
+    # bits a pixel, 64, 96 and 128 at 32 bits.
+    images = []
+    for size, bits in [(16, 8), (32, 8), (48, 8), (16, 32), (32, 32), (48, 32), (64, 32), (96, 32), (128, 32)]:
+        scale = size // 16
+        images.append((size, bits, ico_image(size, lambda x, y: ICON_COLOURS[icon[y // scale][x // scale]], bits)))
+    write_ico(os.path.join(HERE, "icons", "Project1.ico"), images)
 
 
 if __name__ == "__main__":

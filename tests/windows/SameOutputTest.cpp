@@ -97,6 +97,16 @@ INSTANTIATE_TEST_SUITE_P(Spells, SameFramesOnWindows,
         return name;
     });
 
+TEST_F(SameOutputOnWindows, NamesInAnyScript)
+{
+    std::filesystem::copy_file(linux_.Path() / "player.bmp", linux_.Path() / "héros-勇者.bmp");
+    std::filesystem::copy_file(windows_.Path() / "player.bmp", windows_.Path() / "héros-勇者.bmp");
+    ExpectTheSame({ "--spell", "Stone", "--ticks", "3", "--sprite", "héros-勇者.bmp", "--out", "sortilège-石.png", "--data",
+        "données-石.json" });
+    ExpectTheSame({ "--spell", "Healing", "--ticks", "3", "--frames", "images-画像" });
+    ExpectTheSame({ "--spell", "Stone", "--sprite", "manquant-石.bmp", "--out", "x.png" });
+}
+
 TEST_F(SameOutputOnWindows, FramesFolderAndFittedLayout)
 {
     ExpectTheSame({ "--spell", "Healing", "--ticks", "5", "--frames", "out/frames" });
