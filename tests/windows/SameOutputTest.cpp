@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,6 +112,28 @@ TEST_F(SameOutputOnWindows, FramesFolderAndFittedLayout)
 {
     ExpectTheSame({ "--spell", "Healing", "--ticks", "5", "--frames", "out/frames" });
     ExpectTheSame({ "--fit", "--spell", "Poison Pulse", "--ticks", "4", "--out", "fit.png" });
+}
+
+// Ctrl+C (which Wine hands the program as CTRL_C_EVENT) stops a long
+// render with the status of a program ended by Ctrl+C, 0xC000013A, whose
+// low byte is what a Unix parent sees, and leaves no file behind.
+TEST_F(SameOutputOnWindows, CtrlCLeavesNothingBehind)
+{
+    for (const char* out : { "anim.gif", "sheet.png", "frames" }) {
+        const bool folder = std::string(out) == "frames";
+        TProgramLimits limits;
+        limits.Signal = SIGINT;
+        limits.SignalAfterMs = 2500;
+        const TProgramResult run = RunProgram(KESTRIN_WINE_RUN,
+            { WindowsProgram.string(), "--spell", "Healing", "--ticks", "10000", "--scale", "3", folder ? "--frames" : "--out", out },
+            windows_.Path(), limits);
+        EXPECT_EQ(run.ExitStatus, 0x3A) << out << ": " << run.Err;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(windows_.Path()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string> { "player.bmp", "spells.toml", "tile.bmp" })) << out;
+    }
 }
 
 TEST_F(SameOutputOnWindows, HelpVersionAndMistakes)
