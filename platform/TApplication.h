@@ -1,6 +1,7 @@
 #pragma once
-// The application object: starts Qt, creates the forms, runs the event loop
-// and reports every exception that leaves an event handler.
+// The application object: starts the window system (Qt, or Win32 on
+// Windows), creates the forms, runs the event loop and reports every
+// exception that leaves an event handler.
 //
 // A reported exception shows a modal error box captioned with Title() (the
 // executable's file name without folder and extension); timers go on ticking
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class QApplication;
+class TEventLoop; // the window system's, in each backend
 
 class TApplication : public TObject {
 public:
@@ -58,7 +59,7 @@ public:
     bool ReportedSince(int Count, const std::string& Message) const;
 
 private:
-    std::unique_ptr<QApplication> qt_;
+    std::unique_ptr<TEventLoop> loop_;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     std::string title_;

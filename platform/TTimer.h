@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QTimer;
+class TTimerClock; // the window system's timer, in each backend
 class TForm;
 
 class TTimer : public TObject {
@@ -25,7 +25,7 @@ public:
 private:
     void Restart();
 
-    std::unique_ptr<QTimer> timer_;
+    std::unique_ptr<TTimerClock> timer_;
     unsigned interval_ = 1000;
     bool enabled_ = true;
 };

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <cstdlib>
 
 using namespace std::chrono_literals;
 
@@ -27,13 +28,54 @@ struct TSpellLabel {
 inline constexpr TSpellLabel Shield { "Shield", 40, 29 }, HolyFire { "HolyFire", 64, 41 }, Stone { "Stone", 88, 28 },
     Strength { "Strength", 112, 40 }, Healing { "Healing", 136, 36 };
 
+// Where KESTRIN_WINDOWS_PROJECT1 names the Windows build's Project1.exe,
+// the tests drive that program under Wine, in the prefix KESTRIN_WINE_PREFIX,
+// instead of Project1.
+inline const char* WindowsProgram() { return std::getenv("KESTRIN_WINDOWS_PROJECT1"); }
+
 class RealWindow : public testing::Test {
 protected:
-    static void SetUpTestSuite() { X = new TXvfb(); }
+    static void SetUpTestSuite()
+    {
+        X = new TXvfb();
+        StopWineServer(); // one that served another display would open the windows there
+    }
     static void TearDownTestSuite()
     {
+        StopWineServer();
         delete X;
         X = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (WindowsProgram() && !std::filesystem::exists(WindowsProgram()))
+            GTEST_SKIP() << "no Windows build at " << WindowsProgram() << " (scripts/test --target windows makes it)";
+    }
+
+    // The wine server of the tests' prefix, with every program it runs.
+    static void StopWineServer()
+    {
+        if (!WindowsProgram() || !std::getenv("KESTRIN_WINE_PREFIX"))
+            return;
+        std::string command = "WINEPREFIX='" + std::string(std::getenv("KESTRIN_WINE_PREFIX")) + "' wineserver -k 2>/dev/null";
+        if (std::system(command.c_str()) != 0) {
+            // none was running
+        }
+        Pause(200ms);
+    }
+
+    // The program to start with Arguments and Environment: Project1 itself,
+    // or Project1.exe through scripts/wine-run.
+    std::unique_ptr<TProgram> Program(const std::filesystem::path& Folder,
+        std::vector<std::pair<std::string, std::string>> Environment, std::vector<std::string> Arguments) const
+    {
+        if (!WindowsProgram())
+            return std::make_unique<TProgram>(KESTRIN_PROJECT1, Folder, X->Name(), Environment, Arguments);
+        Arguments.insert(Arguments.begin(), WindowsProgram());
+        if (const char* prefix = std::getenv("KESTRIN_WINE_PREFIX"))
+            Environment.emplace_back("WINEPREFIX", prefix);
+        return std::make_unique<TProgram>(KESTRIN_WINE_RUN, Folder, X->Name(), Environment, Arguments);
     }
 
     void Start(bool WithPlayer = true, bool WithTile = true,
@@ -43,15 +85,14 @@ protected:
             std::filesystem::copy_file(Assets() / "player.bmp", folder_.Path() / "player.bmp");
         if (WithTile)
             std::filesystem::copy_file(Assets() / "tile.bmp", folder_.Path() / "tile.bmp");
-        program_ = std::make_unique<TProgram>(KESTRIN_PROJECT1, folder_.Path(), X->Name(), Environment);
+        program_ = Program(folder_.Path(), Environment, {});
     }
 
     // Starts the program in Folder (the test's own by default) with Arguments.
     void StartWith(const std::vector<std::string>& Arguments, const std::filesystem::path& Folder = {})
     {
         programFolder_ = Folder.empty() ? folder_.Path() : Folder;
-        program_ = std::make_unique<TProgram>(KESTRIN_PROJECT1, programFolder_, X->Name(),
-            std::vector<std::pair<std::string, std::string>> {}, Arguments);
+        program_ = Program(programFolder_, {}, Arguments);
     }
 
     // Waits for the main window and returns its client area on screen.
@@ -75,9 +116,20 @@ protected:
         X->Click(At.X + 264 + Label.Width / 2, At.Y + Label.Top + 6);
     }
 
-    std::string BoxText(Window Box) const
+    // Wine's windows take the focus from a click, not from the X server.
+    void FocusBox(Window Box) const
     {
         X->Focus(Box);
+        if (WindowsProgram()) {
+            const TXvfb::TGeometry at = X->GeometryOf(Box);
+            X->Click(at.X + 4, at.Y + 4); // beside the icon, clear of the button
+            Pause(100ms);
+        }
+    }
+
+    std::string BoxText(Window Box) const
+    {
+        FocusBox(Box);
         X->PressKey(XK_c, XK_Control_L);
         Pause(200ms);
         return X->Clipboard();
@@ -85,7 +137,7 @@ protected:
 
     void CloseBox(Window Box) const
     {
-        X->Focus(Box);
+        FocusBox(Box);
         X->PressKey(XK_Return);
     }
 

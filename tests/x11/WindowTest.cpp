@@ -21,8 +21,16 @@ TEST_F(RealWindow, ShowsTheFloorAndTheFrameWhereTheyBelong)
     const TXvfb::TGeometry at = MainWindow();
     EXPECT_EQ(at.Width, 343);
     EXPECT_EQ(at.Height, 263);
-    EXPECT_EQ(at.X, (1024 - 343) / 2);
-    EXPECT_EQ(at.Y, (768 - 263) / 2);
+    if (WindowsProgram()) {
+        // Windows centres the window with its frame; without a window manager
+        // Wine shows the client area alone, where the frame would have put it.
+        EXPECT_NEAR(at.X, (1024 - 343) / 2, 4);
+        EXPECT_GE(at.Y, (768 - 263) / 2);
+        EXPECT_LE(at.Y, (768 - 263) / 2 + 16);
+    } else {
+        EXPECT_EQ(at.X, (1024 - 343) / 2);
+        EXPECT_EQ(at.Y, (768 - 263) / 2);
+    }
 
     const TRefImage shot = Client(at);
     const TRefImage tile = Load(Assets() / "tile.bmp"), sprite = Load(Assets() / "player.bmp");

@@ -17,7 +17,10 @@
 #include <filesystem>
 #include <string_view>
 
-TApplication* Application = nullptr;
+class TEventLoop : public QApplication {
+public:
+    using QApplication::QApplication;
+};
 
 namespace {
 
@@ -119,13 +122,13 @@ void HoldStartUpMessage(QtMsgType Type, const QMessageLogContext& Context, const
         StartUp->Previous(Type, Context, Message);
 }
 
-std::unique_ptr<QApplication> StartQt(int& Argc, char** Argv)
+std::unique_ptr<TEventLoop> StartQt(int& Argc, char** Argv)
 {
     TStartUpMessages messages;
     messages.Program = std::filesystem::path(Argc > 0 ? Argv[0] : "Project1").stem().string();
     StartUp = &messages;
     messages.Previous = qInstallMessageHandler(HoldStartUpMessage);
-    auto qt = std::make_unique<QApplication>(Argc, Argv);
+    auto qt = std::make_unique<TEventLoop>(Argc, Argv);
     qInstallMessageHandler(messages.Previous);
     StartUp = nullptr;
     for (const std::string& message : messages.Held)
@@ -136,7 +139,7 @@ std::unique_ptr<QApplication> StartQt(int& Argc, char** Argv)
 } // namespace
 
 TApplication::TApplication(int& Argc, char** Argv)
-    : qt_(StartQt(Argc, Argv))
+    : loop_(StartQt(Argc, Argv))
 {
     title_ = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
     Application = this;
@@ -167,35 +170,6 @@ int TApplication::Run()
     return QApplication::exec();
 }
 
-void TApplication::HandleException(TObject* Sender)
-{
-    std::string message;
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        message = error.what();
-    } catch (...) {
-        message = "Unknown error";
-    }
-    ++reportCount_;
-    reports_.push_back(message);
-    if (reports_.size() > 64)
-        reports_.erase(reports_.begin());
-    if (OnException)
-        OnException(Sender, message);
-    else
-        ShowException(message);
-}
-
-bool TApplication::ReportedSince(int Count, const std::string& Message) const
-{
-    const int newer = std::min(reportCount_ - Count, int(reports_.size()));
-    for (int i = 0; i < newer; ++i)
-        if (reports_[reports_.size() - 1 - std::size_t(i)] == Message)
-            return true;
-    return false;
-}
-
 void TApplication::ShowException(const std::string& Message)
 {
     // The box belongs to the main window once that is up: it stays above it,
@@ -203,31 +177,4 @@ void TApplication::ShowException(const std::string& Message)
     QWidget* parent = mainForm_ && mainForm_->TopLevel()->isVisible() ? mainForm_->TopLevel() : nullptr;
     TErrorBox box(QString::fromStdString(title_), QString::fromStdString(ErrorBoxText(Message)), parent);
     box.exec();
-}
-
-void DispatchEvent(const TNotifyEvent& Handler, TObject* Sender)
-{
-    if (!Handler)
-        return;
-    try {
-        Handler(Sender);
-    } catch (...) {
-        if (Application) {
-            Application->HandleException(Sender);
-        } else {
-            try {
-                throw;
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "%s\n", ErrorBoxText(error.what()).c_str());
-            } catch (...) {
-            }
-        }
-    }
-}
-
-std::string ErrorBoxText(const std::string& Message)
-{
-    if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.')
-        return Message + ".";
-    return Message;
 }

@@ -5,8 +5,10 @@
 
 #include <QTimer>
 
+class TTimerClock : public QTimer {};
+
 TTimer::TTimer(TForm* Owner)
-    : timer_(std::make_unique<QTimer>())
+    : timer_(std::make_unique<TTimerClock>())
 {
     timer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { DispatchEvent(OnTimer, this); });
