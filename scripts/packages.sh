@@ -15,7 +15,7 @@ ARM64_PACKAGES=(cmake make g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib
 # libraries the cross build takes from Debian's headers. The other
 # libraries are built from Debian's source packages (scripts/windows-libraries).
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nsis zip fonts-wine
-    libtomlplusplus-dev nlohmann-json3-dev googletest icoutils dpkg-dev xvfb xdotool x11-utils)
+    libtomlplusplus-dev nlohmann-json3-dev googletest icoutils dpkg-dev xvfb xdotool x11-utils unzip)
 BENCH_PACKAGES=(libbenchmark-dev libopencv-dev python3)
 
 sudo_if_needed() {
