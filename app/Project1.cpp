@@ -4,6 +4,12 @@
 #include "TApplication.h"
 #include "Unit1.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdio>
+#endif
+
 namespace {
 
 // Qt's own options (-platform wayland, -style ...) go on to the application
@@ -62,10 +68,28 @@ void ReadCommandLine(int Argc, char** Argv)
         TileFile = files[1];
 }
 
+#ifdef _WIN32
+// A window program has no console of its own: started from one, it prints
+// --help, --version and a mistake on the command line there.
+void UseTheStartingConsole()
+{
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN)
+        return; // already goes somewhere: a file, a pipe
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    if (!std::freopen("CONOUT$", "w", stdout) || !std::freopen("CONOUT$", "w", stderr))
+        return;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    UseTheStartingConsole();
+#endif
     ReadCommandLine(argc, argv);
     TApplication application(argc, argv);
     Application->Initialize();

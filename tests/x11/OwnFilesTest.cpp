@@ -4,6 +4,7 @@
 #include "RealWindowFixture.h"
 #include "RunProgram.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -136,8 +137,14 @@ TEST_P(CommandLine, PrintsAndEndsWithoutAWindow)
 {
     StartWith(GetParam().Arguments);
     EXPECT_EQ(program_->WaitForExit(15s), GetParam().Status);
-    EXPECT_NE(program_->Output().find(GetParam().Out), std::string::npos) << program_->Output();
-    const std::string err = program_->ErrorOutput();
+    // Lines end in CR LF on Windows.
+    auto lines = [](std::string Text) {
+        Text.erase(std::remove(Text.begin(), Text.end(), '\r'), Text.end());
+        return Text;
+    };
+    const std::string out = lines(program_->Output());
+    EXPECT_NE(out.find(GetParam().Out), std::string::npos) << out;
+    const std::string err = lines(program_->ErrorOutput());
     EXPECT_NE(err.find(GetParam().Err), std::string::npos) << err;
     if (GetParam().Status == 2) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
