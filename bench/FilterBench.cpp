@@ -6,8 +6,11 @@
 #include "LimitKernel.h"
 
 #include <benchmark/benchmark.h>
+// OpenCV, the peer, where the build has it (not on Windows).
+#ifdef KESTRIN_BENCH_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#endif
 
 #include <cstring>
 #include <map>
@@ -35,7 +38,9 @@ TBitmap& ImageOfSize(int Side)
     return *image;
 }
 
+#ifdef KESTRIN_BENCH_OPENCV
 cv::Mat MatOf(TBitmap& Image) { return cv::Mat(Image.Height(), Image.Width(), CV_8UC3, Image.ScanLine(0), Image.Stride()); }
+#endif
 
 void SetBytes(benchmark::State& State, const TBitmap& Image)
 {
@@ -91,6 +96,7 @@ void BM_LimitMemcpy(benchmark::State& State)
     SetBytes(State, image);
 }
 
+#ifdef KESTRIN_BENCH_OPENCV
 void BM_OpenCvInvert(benchmark::State& State)
 {
     cv::setNumThreads(1);
@@ -130,6 +136,8 @@ void BM_OpenCvMotionBlur(benchmark::State& State)
     }
 }
 
+#endif
+
 } // namespace
 
 #define SIZES ->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(0.5)
@@ -138,9 +146,11 @@ BENCHMARK(BM_Grayscale) SIZES;
 BENCHMARK(BM_MotionBlur) SIZES;
 BENCHMARK(BM_LimitComplement) SIZES;
 BENCHMARK(BM_LimitMemcpy) SIZES;
+#ifdef KESTRIN_BENCH_OPENCV
 BENCHMARK(BM_OpenCvInvert) SIZES;
 BENCHMARK(BM_OpenCvGrayscale) SIZES;
 BENCHMARK(BM_OpenCvMotionBlur) SIZES;
+#endif
 
 int main(int argc, char** argv)
 {

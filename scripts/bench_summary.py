@@ -40,13 +40,15 @@ def load(path, keep=None):
 
 
 def main(filters_path, tick_path, export_path=None):
-    filters, ticks = load(filters_path), load(tick_path, keep=True)
+    # "-" for no tick results (the Windows build has no tick benchmark).
+    filters, ticks = load(filters_path), (load(tick_path, keep=True) if tick_path != "-" else {})
     for side in (512, 4096):
         limit = filters[f"BM_LimitComplement/{side}"]
         for name, ours_key, peer_key in FILTERS:
-            ours, peer = filters[f"{ours_key}/{side}"], filters[f"{peer_key}/{side}"]
-            print(f"summary {name} {side}x{side} ours_ms={ours:.3f} limit_ms={limit:.3f} opencv_ms={peer:.3f} "
-                  f"vs_limit={ours / limit:.2f} vs_opencv={peer / ours:.2f}")
+            ours, peer = filters[f"{ours_key}/{side}"], filters.get(f"{peer_key}/{side}")
+            peer_ms, vs_peer = (f"{peer:.3f}", f"{peer / ours:.2f}") if peer else ("-", "-")
+            print(f"summary {name} {side}x{side} ours_ms={ours:.3f} limit_ms={limit:.3f} opencv_ms={peer_ms} "
+                  f"vs_limit={ours / limit:.2f} vs_opencv={vs_peer}")
     for key, entry in ticks.items():
         ms = milliseconds(entry)
         if key.startswith("BM_StepBack/"):

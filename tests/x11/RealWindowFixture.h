@@ -53,14 +53,26 @@ protected:
             GTEST_SKIP() << "no Windows build at " << WindowsProgram() << " (scripts/test --target windows makes it)";
     }
 
-    // The wine server of the tests' prefix, with every program it runs.
+    // The prefix for a screen of Scale times 96 dpi, as QT_SCALE_FACTOR
+    // asks of Qt: the tests' own, or one beside it made for that scale.
+    static std::string WinePrefix(int Scale = 1)
+    {
+        const char* prefix = std::getenv("KESTRIN_WINE_PREFIX");
+        if (!prefix)
+            return {};
+        return Scale == 1 ? std::string(prefix) : std::string(prefix) + "-" + std::to_string(96 * Scale) + "dpi";
+    }
+
+    // The wine servers of the tests' prefixes, with every program they run.
     static void StopWineServer()
     {
-        if (!WindowsProgram() || !std::getenv("KESTRIN_WINE_PREFIX"))
+        if (!WindowsProgram() || WinePrefix().empty())
             return;
-        std::string command = "WINEPREFIX='" + std::string(std::getenv("KESTRIN_WINE_PREFIX")) + "' wineserver -k 2>/dev/null";
-        if (std::system(command.c_str()) != 0) {
-            // none was running
+        for (int scale : { 1, 2 }) {
+            const std::string command = "WINEPREFIX='" + WinePrefix(scale) + "' wineserver -k 2>/dev/null";
+            if (std::system(command.c_str()) != 0) {
+                // none was running
+            }
         }
         Pause(200ms);
     }
@@ -73,8 +85,19 @@ protected:
         if (!WindowsProgram())
             return std::make_unique<TProgram>(KESTRIN_PROJECT1, Folder, X->Name(), Environment, Arguments);
         Arguments.insert(Arguments.begin(), WindowsProgram());
-        if (const char* prefix = std::getenv("KESTRIN_WINE_PREFIX"))
+        int scale = 1;
+        for (const auto& [name, value] : Environment)
+            if (name == "QT_SCALE_FACTOR")
+                scale = std::atoi(value.c_str());
+        const std::string prefix = WinePrefix(scale);
+        if (!prefix.empty()) {
+            if (scale != 1 && !std::filesystem::exists(prefix + "/system.reg")) {
+                const std::string make = std::string(KESTRIN_WINE_PREFIX_SCRIPT) + " '" + prefix + "' " + std::to_string(96 * scale);
+                if (std::system(make.c_str()) != 0)
+                    throw std::runtime_error("cannot make the Wine prefix " + prefix);
+            }
             Environment.emplace_back("WINEPREFIX", prefix);
+        }
         return std::make_unique<TProgram>(KESTRIN_WINE_RUN, Folder, X->Name(), Environment, Arguments);
     }
 
