@@ -1,0 +1,85 @@
+#include "CharacterFile.h"
+
+#include "AsepriteCharacter.h"
+#include "BitmapErrors.h"
+#include "CharacterErrors.h"
+#include "FileBytes.h"
+#include "GifCharacter.h"
+#include "ImageDecoder.h"
+#include "SheetCharacter.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr std::int64_t MaxCharacterFileSize = std::int64_t(1) << 31;
+constexpr std::int64_t MaxSheetDataSize = std::int64_t(64) << 20;
+
+std::vector<std::uint8_t> ReadWhole(const std::string& File, std::int64_t MaxBytes)
+{
+    std::vector<std::uint8_t> bytes;
+    switch (ReadRegularFile(File, MaxBytes, bytes)) {
+    case TReadResult::Read:
+        return bytes;
+    case TReadResult::TooLarge:
+        throw ECharacterFileError(File, "the file is too large");
+    case TReadResult::CannotOpen:
+        break;
+    }
+    throw ECannotOpenFile(File);
+}
+
+bool IsAnimationFile(std::span<const std::uint8_t> Bytes) { return HasGifSignature(Bytes) || HasAsepriteSignature(Bytes); }
+
+} // namespace
+
+std::string SheetDataFileFor(const std::string& SpriteFile)
+{
+    std::filesystem::path path = FilePath(SpriteFile);
+    path.replace_extension(".json");
+    return Utf8Name(path);
+}
+
+TCharacter DecodeCharacter(std::span<const std::uint8_t> File, const std::vector<std::uint8_t>* SheetData,
+    const TCharacterOptions& Options, TColor Matte, std::int64_t MaxPixels)
+{
+    if (HasGifSignature(File))
+        return DecodeGifCharacter(File, MaxPixels);
+    if (HasAsepriteSignature(File))
+        return DecodeAsepriteCharacter(File, MaxPixels);
+    TDecodedImage image = DecodeImage(File, Matte, MaxPixels);
+    if (Options.FrameWidth > 0)
+        return CharacterFromGrid(image, Options.FrameWidth, Options.FrameHeight, Options.FrameMs, MaxPixels);
+    if (SheetData)
+        return CharacterFromSheetData(image, *SheetData, MaxPixels);
+    return StillCharacter(std::move(image));
+}
+
+TCharacter ReadCharacter(const std::string& File, const TCharacterOptions& Options, TColor Matte, TCharacterFiles* Files)
+{
+    const std::vector<std::uint8_t> bytes = ReadWhole(File, MaxCharacterFileSize);
+    if (Files)
+        *Files = { File, {} };
+    if (IsAnimationFile(bytes)) {
+        if (Options.FrameWidth > 0)
+            throw ECharacterFileError(File, "--frame-size cuts a BMP or PNG sheet, and this file is an animation");
+        try {
+            return DecodeCharacter(bytes, nullptr, Options, Matte);
+        } catch (const EDamagedCharacter& damage) {
+            throw ECharacterFileError(File, damage.what());
+        }
+    }
+    std::optional<std::vector<std::uint8_t>> sheetData;
+    const std::string dataFile = SheetDataFileFor(File);
+    if (Options.FrameWidth <= 0 && dataFile != File && std::filesystem::exists(FilePath(dataFile))) {
+        sheetData = ReadWhole(dataFile, MaxSheetDataSize);
+        if (Files)
+            Files->SheetData = dataFile;
+    }
+    try {
+        return DecodeCharacter(bytes, sheetData ? &*sheetData : nullptr, Options, Matte);
+    } catch (const EDamagedCharacter& damage) {
+        // A grid's trouble is the sheet's; a sheet's data's is its own.
+        throw ECharacterFileError(sheetData ? dataFile : File, damage.what());
+    }
+}

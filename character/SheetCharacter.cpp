@@ -1,0 +1,214 @@
+#include "SheetCharacter.h"
+
+#include "CharacterErrors.h"
+#include "CharacterLimits.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using TJson = nlohmann::ordered_json; // keeps the frames of the keyed form in the file's order
+
+[[noreturn]] void Fail(const std::string& What) { throw EDamagedCharacter(What); }
+
+struct TRectangle {
+    int X = 0, Y = 0, W = 0, H = 0;
+};
+
+bool OnlyBackground(const TDecodedImage& Sheet, const TRectangle& Cell)
+{
+    for (int y = Cell.Y; y < Cell.Y + Cell.H; ++y) {
+        const std::uint8_t* row = Sheet.Pixels.data() + std::size_t(y) * Sheet.Stride + 3 * std::size_t(Cell.X);
+        for (int i = 0; i < 3 * Cell.W; ++i)
+            if (row[i] != 255)
+                return false;
+    }
+    return true;
+}
+
+// Copies the sheet's Cell into Frame at (X, Y).
+void CopyCell(const TDecodedImage& Sheet, const TRectangle& Cell, TDecodedImage& Frame, int X, int Y)
+{
+    for (int y = 0; y < Cell.H; ++y)
+        std::memcpy(Frame.Pixels.data() + std::size_t(Y + y) * Frame.Stride + 3 * std::size_t(X),
+            Sheet.Pixels.data() + std::size_t(Cell.Y + y) * Sheet.Stride + 3 * std::size_t(Cell.X),
+            3 * std::size_t(Cell.W));
+}
+
+// An integer member of Object, within Low..High.
+int IntegerOf(const TJson& Object, const char* Key, const std::string& Where, int Low, int High)
+{
+    const auto found = Object.find(Key);
+    if (found == Object.end() || !found->is_number_integer())
+        Fail(Where + " has no whole number \"" + Key + "\"");
+    const auto value = found->get<std::int64_t>();
+    if (value < Low || value > High)
+        Fail(Where + "'s \"" + Key + "\" is out of range (" + std::to_string(value) + ")");
+    return int(value);
+}
+
+const TJson& ObjectOf(const TJson& Object, const char* Key, const std::string& Where)
+{
+    const auto found = Object.find(Key);
+    if (found == Object.end() || !found->is_object())
+        Fail(Where + " has no \"" + Key + "\" object");
+    return *found;
+}
+
+bool FlagOf(const TJson& Object, const char* Key)
+{
+    const auto found = Object.find(Key);
+    return found != Object.end() && found->is_boolean() && found->get<bool>();
+}
+
+TRectangle RectangleOf(const TJson& Object, const char* Key, const std::string& Where, bool WithPlace)
+{
+    const TJson& rect = ObjectOf(Object, Key, Where);
+    const std::string where = Where + "'s \"" + Key + "\"";
+    TRectangle r;
+    if (WithPlace) {
+        r.X = IntegerOf(rect, "x", where, 0, MaxImageSide);
+        r.Y = IntegerOf(rect, "y", where, 0, MaxImageSide);
+    }
+    r.W = IntegerOf(rect, "w", where, 1, MaxImageSide);
+    r.H = IntegerOf(rect, "h", where, 1, MaxImageSide);
+    return r;
+}
+
+struct TSheetFrame {
+    std::string Where;
+    TRectangle InSheet, InSource;
+    int SourceW = 0, SourceH = 0;
+    int DurationMs = 100;
+};
+
+TSheetFrame ReadFrame(const TJson& Entry, const std::string& Where, const TDecodedImage& Sheet)
+{
+    if (!Entry.is_object())
+        Fail(Where + " is not an object");
+    if (FlagOf(Entry, "rotated"))
+        Fail(Where + " is rotated; export the sheet without rotating frames");
+    TSheetFrame frame;
+    frame.Where = Where;
+    frame.InSheet = RectangleOf(Entry, "frame", Where, true);
+    if (frame.InSheet.X + frame.InSheet.W > Sheet.Width || frame.InSheet.Y + frame.InSheet.H > Sheet.Height)
+        Fail(Where + " lies outside the sheet");
+    frame.InSource = { 0, 0, frame.InSheet.W, frame.InSheet.H };
+    frame.SourceW = frame.InSheet.W;
+    frame.SourceH = frame.InSheet.H;
+    if (FlagOf(Entry, "trimmed")) {
+        const TRectangle source = RectangleOf(Entry, "sourceSize", Where, false);
+        const TRectangle placed = RectangleOf(Entry, "spriteSourceSize", Where, true);
+        if (placed.W != frame.InSheet.W || placed.H != frame.InSheet.H)
+            Fail(Where + "'s \"spriteSourceSize\" is not the size of its \"frame\"");
+        if (placed.X + placed.W > source.W || placed.Y + placed.H > source.H)
+            Fail(Where + "'s \"spriteSourceSize\" lies outside its \"sourceSize\"");
+        frame.InSource = placed;
+        frame.SourceW = source.W;
+        frame.SourceH = source.H;
+    }
+    if (Entry.contains("duration"))
+        frame.DurationMs = std::max(IntegerOf(Entry, "duration", Where, 0, 3600000), 1);
+    return frame;
+}
+
+void ReadTags(const TJson& Data, TCharacter& Character)
+{
+    const auto meta = Data.find("meta");
+    if (meta == Data.end() || !meta->is_object())
+        return;
+    const auto tags = meta->find("frameTags");
+    if (tags == meta->end())
+        return;
+    if (!tags->is_array())
+        Fail("\"meta.frameTags\" is not an array");
+    const int last = int(Character.Frames.size()) - 1;
+    for (std::size_t i = 0; i < tags->size(); ++i) {
+        const TJson& entry = (*tags)[i];
+        const std::string where = "tag " + std::to_string(i + 1);
+        if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string())
+            Fail(where + " has no \"name\"");
+        TFrameTag tag;
+        tag.Name = entry["name"].get<std::string>();
+        const std::string named = "tag \"" + PrintableText(tag.Name) + "\"";
+        tag.From = IntegerOf(entry, "from", named, 0, last);
+        tag.To = IntegerOf(entry, "to", named, tag.From, last);
+        if (entry.contains("direction")) {
+            const TJson& direction = entry["direction"];
+            if (!direction.is_string() || !ParseLoopDirection(direction.get<std::string>(), tag.Direction))
+                Fail(named + " has an unknown \"direction\" (forward, reverse, pingpong or pingpong_reverse)");
+        }
+        Character.Tags.push_back(std::move(tag));
+    }
+}
+
+} // namespace
+
+TCharacter CharacterFromGrid(const TDecodedImage& Sheet, int CellWidth, int CellHeight, int FrameMs, std::int64_t MaxPixels)
+{
+    if (CellWidth <= 0 || CellHeight <= 0 || Sheet.Width % CellWidth != 0 || Sheet.Height % CellHeight != 0)
+        Fail("a sheet of " + std::to_string(Sheet.Width) + " x " + std::to_string(Sheet.Height)
+            + " pixels is not a whole number of " + std::to_string(CellWidth) + " x " + std::to_string(CellHeight)
+            + " frames");
+    const int columns = Sheet.Width / CellWidth, rows = Sheet.Height / CellHeight;
+    std::vector<TRectangle> cells;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            cells.push_back({ column * CellWidth, row * CellHeight, CellWidth, CellHeight });
+    while (cells.size() > 1 && OnlyBackground(Sheet, cells.back()))
+        cells.pop_back();
+    CheckFramesFit(int(cells.size()), CellWidth, CellHeight, MaxPixels);
+    TCharacter character;
+    character.Width = CellWidth;
+    character.Height = CellHeight;
+    for (const TRectangle& cell : cells) {
+        TDecodedImage frame = BlankFrame(CellWidth, CellHeight);
+        CopyCell(Sheet, cell, frame, 0, 0);
+        character.Frames.push_back(std::move(frame));
+        character.DurationsMs.push_back(std::max(FrameMs, 1));
+    }
+    return character;
+}
+
+TCharacter CharacterFromSheetData(const TDecodedImage& Sheet, std::span<const std::uint8_t> Json, std::int64_t MaxPixels)
+{
+    const TJson data = TJson::parse(Json.begin(), Json.end(), nullptr, false);
+    if (data.is_discarded())
+        Fail("not JSON");
+    if (!data.is_object() || !data.contains("frames"))
+        Fail("no \"frames\"");
+    const TJson& frames = data["frames"];
+    std::vector<TSheetFrame> read;
+    if (frames.is_array()) {
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            read.push_back(ReadFrame(frames[i], "frame " + std::to_string(i), Sheet));
+    } else if (frames.is_object()) {
+        for (const auto& [name, entry] : frames.items())
+            read.push_back(ReadFrame(entry, "frame \"" + PrintableText(name) + "\"", Sheet));
+    } else {
+        Fail("\"frames\" is neither an array nor an object");
+    }
+    if (read.empty())
+        Fail("no frames");
+    const int width = read.front().SourceW, height = read.front().SourceH;
+    for (const TSheetFrame& frame : read)
+        if (frame.SourceW != width || frame.SourceH != height)
+            Fail(frame.Where + " is " + std::to_string(frame.SourceW) + " x " + std::to_string(frame.SourceH)
+                + " pixels, the first " + std::to_string(width) + " x " + std::to_string(height));
+    CheckFrameSize(width, height, MaxPixels);
+    CheckFramesFit(int(read.size()), width, height, MaxPixels);
+    TCharacter character;
+    character.Width = width;
+    character.Height = height;
+    for (const TSheetFrame& frame : read) {
+        TDecodedImage image = BlankFrame(width, height);
+        CopyCell(Sheet, frame.InSheet, image, frame.InSource.X, frame.InSource.Y);
+        character.Frames.push_back(std::move(image));
+        character.DurationsMs.push_back(frame.DurationMs);
+    }
+    ReadTags(data, character);
+    return character;
+}

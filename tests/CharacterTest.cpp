@@ -1,0 +1,493 @@
+// Animated characters as an artist's editor writes them, each kind from
+// hand-made files: what frames come out, for how long each shows, the tags,
+// and the one clear message for a damaged file.
+#include "AsepriteFile.h"
+#include "BitmapErrors.h"
+#include "BmpFile.h"
+#include "CharacterErrors.h"
+#include "CharacterFile.h"
+#include "GifFile.h"
+#include "PngFile.h"
+#include "TCharacter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr TBgrPixel White { 255, 255, 255 };
+constexpr TBgrPixel Red { 0, 0, 255 };
+constexpr TBgrPixel Green { 0, 255, 0 };
+constexpr TBgrPixel Blue { 255, 0, 0 };
+
+TBgrPixel At(const TDecodedImage& Frame, int X, int Y)
+{
+    const std::uint8_t* p = Frame.Pixels.data() + std::size_t(Y) * Frame.Stride + 3 * std::size_t(X);
+    return { p[0], p[1], p[2] };
+}
+
+// A frame's pixels as one letter each: W white, R red, G green, B blue, ? other.
+std::string Picture(const TDecodedImage& Frame)
+{
+    std::string out;
+    for (int y = 0; y < Frame.Height; ++y) {
+        for (int x = 0; x < Frame.Width; ++x) {
+            const TBgrPixel p = At(Frame, x, y);
+            out += p == White ? 'W' : p == Red ? 'R' : p == Green ? 'G' : p == Blue ? 'B' : '?';
+        }
+        out += y + 1 < Frame.Height ? "|" : "";
+    }
+    return out;
+}
+
+TCharacter Decode(const std::vector<std::uint8_t>& Bytes, const std::vector<std::uint8_t>* Data = nullptr,
+    TCharacterOptions Options = {})
+{
+    return DecodeCharacter(Bytes, Data, Options);
+}
+
+std::string DamageOf(const std::vector<std::uint8_t>& Bytes, const std::vector<std::uint8_t>* Data = nullptr,
+    TCharacterOptions Options = {})
+{
+    try {
+        Decode(Bytes, Data, Options);
+    } catch (const EDamagedCharacter& damage) {
+        return damage.what();
+    }
+    return "(read)";
+}
+
+// ---- GIF ----
+
+const std::vector<std::array<std::uint8_t, 3>> GifPalette { { 255, 255, 255 }, { 255, 0, 0 }, { 0, 255, 0 },
+    { 0, 0, 255 } };
+
+TGifFrame GifFrame(int Left, int Top, int Width, int Height, std::uint8_t Index, int Disposal, int Delay = 10)
+{
+    TGifFrame frame;
+    frame.Left = Left;
+    frame.Top = Top;
+    frame.Width = Width;
+    frame.Height = Height;
+    frame.Palette = GifPalette;
+    frame.Indices.assign(std::size_t(Width * Height), Index);
+    frame.Disposal = Disposal;
+    frame.DelayHundredths = Delay;
+    return frame;
+}
+
+struct TDisposalCase {
+    const char* Name;
+    int Disposal;
+    const char* Third; // the third frame, after frame 2 was disposed of
+};
+
+class GifDisposal : public ::testing::TestWithParam<TDisposalCase> {};
+
+// A red screen-wide first frame; a green 1 x 1 frame at (1, 0) with the
+// disposal under test; a blue 1 x 1 at (0, 1). What the third shows tells
+// how the second was disposed of.
+TEST_P(GifDisposal, TheNextFrameStartsFromWhatTheMethodLeaves)
+{
+    const TDisposalCase& c = GetParam();
+    TGifFrame first = GifFrame(0, 0, 2, 2, 1, 1);
+    first.Indices = { 1, 0, 1, 1 }; // red but (1, 0), which is white: background
+    const std::vector<std::uint8_t> gif = BuildGif(2, 2,
+        { first, GifFrame(1, 0, 1, 1, 2, c.Disposal), GifFrame(0, 1, 1, 1, 3, 1) });
+    const TCharacter character = Decode(gif);
+    ASSERT_EQ(character.Frames.size(), 3u);
+    EXPECT_EQ(Picture(character.Frames[0]), "RW|RR");
+    EXPECT_EQ(Picture(character.Frames[1]), "RG|RR");
+    EXPECT_EQ(Picture(character.Frames[2]), c.Third) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMethod, GifDisposal,
+    ::testing::Values(TDisposalCase { "none", 1, "RG|BR" }, TDisposalCase { "unspecified", 0, "RG|BR" },
+        TDisposalCase { "background", 2, "RW|BR" }, TDisposalCase { "previous", 3, "RW|BR" }),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(GifCharacter, PreviousDisposalGoesBackPastAnEarlierFramesChanges)
+{
+    // Frame 2 paints (0, 0) green and is kept; frame 3 paints it blue and
+    // asks to be undone; frame 4 sees frame 2's green again.
+    const std::vector<std::uint8_t> gif = BuildGif(2, 1,
+        { GifFrame(0, 0, 2, 1, 1, 1), GifFrame(0, 0, 1, 1, 2, 1), GifFrame(0, 0, 1, 1, 3, 3),
+            GifFrame(1, 0, 1, 1, 3, 1) });
+    const TCharacter character = Decode(gif);
+    ASSERT_EQ(character.Frames.size(), 4u);
+    EXPECT_EQ(Picture(character.Frames[2]), "BR");
+    EXPECT_EQ(Picture(character.Frames[3]), "GB");
+}
+
+TEST(GifCharacter, TransparentPixelsShowWhatLiesUnderThemAndTheScreenStartsAsBackground)
+{
+    TGifFrame first = GifFrame(0, 0, 3, 1, 1, 1);
+    first.Indices = { 1, 2, 3 };
+    first.Transparent = 2; // the green index shows the screen's first state
+    TGifFrame second = GifFrame(0, 0, 3, 1, 3, 1);
+    second.Indices = { 3, 3, 2 };
+    second.Transparent = 3; // blue is now the see-through one: frame 1 shows through
+    const TCharacter character = Decode(BuildGif(3, 1, { first, second }));
+    EXPECT_EQ(Picture(character.Frames[0]), "RWB");
+    EXPECT_EQ(Picture(character.Frames[1]), "RWG");
+}
+
+TEST(GifCharacter, DelaysOfNoneAndOneHundredthShowForATenthAsBrowsersDo)
+{
+    const std::vector<std::uint8_t> gif = BuildGif(1, 1,
+        { GifFrame(0, 0, 1, 1, 1, 1, 0), GifFrame(0, 0, 1, 1, 2, 1, 1), GifFrame(0, 0, 1, 1, 3, 1, 7),
+            GifFrame(0, 0, 1, 1, 1, 1, 2) });
+    EXPECT_EQ(Decode(gif).DurationsMs, (std::vector<int> { 100, 100, 70, 20 }));
+}
+
+TEST(GifCharacter, InterlacedFramesComeOutInTheirRowsOrder)
+{
+    TGifFrame frame = GifFrame(0, 0, 1, 9, 0, 1);
+    for (int y = 0; y < 9; ++y)
+        frame.Indices[std::size_t(y)] = std::uint8_t(1 + y % 3);
+    frame.Interlaced = true;
+    EXPECT_EQ(Picture(Decode(BuildGif(1, 9, { frame })).Frames[0]), "R|G|B|R|G|B|R|G|B");
+}
+
+TEST(GifCharacter, DamagedOrOversizedFilesGiveOneReason)
+{
+    std::vector<std::uint8_t> gif = BuildGif(4, 4, { GifFrame(0, 0, 4, 4, 1, 1), GifFrame(0, 0, 4, 4, 2, 1) });
+    std::vector<std::uint8_t> cut(gif.begin(), gif.end() - 12);
+    EXPECT_NE(DamageOf(cut).find("not a whole GIF"), std::string::npos) << DamageOf(cut);
+    const std::vector<std::uint8_t> outside = BuildGif(2, 2, { GifFrame(1, 1, 2, 2, 1, 1) });
+    EXPECT_EQ(DamageOf(outside), "frame 1 lies outside the picture");
+    std::vector<TGifFrame> many(MaxCharacterFrames + 1, GifFrame(0, 0, 1, 1, 1, 1));
+    EXPECT_EQ(DamageOf(BuildGif(1, 1, many)), "more than 256 frames");
+    std::vector<TGifFrame> big(40, GifFrame(0, 0, 1, 1, 1, 1));
+    try {
+        DecodeCharacter(BuildGif(100, 100, big), nullptr, {}, clWhite, 100 * 100 * 32);
+        ADD_FAILURE() << "read 40 frames of 100 x 100 within 32 frames' pixels";
+    } catch (const EDamagedCharacter& damage) {
+        EXPECT_STREQ(damage.what(), "33 frames of 100 x 100 pixels are more than an image may hold");
+    }
+}
+
+// ---- sheets ----
+
+// A sheet of 3 x 2 cells of 2 x 1 pixels: the first four hold colours, the
+// last two only background.
+std::vector<TBgrPixel> GridPixels()
+{
+    return { Red, White, Green, Green, White, Blue, //
+        Blue, Red, White, White, White, White };
+}
+
+TEST(SheetCharacter, AGridIsReadAcrossThenDownAndTrailingEmptyCellsAreNoFrames)
+{
+    TCharacterOptions grid { 2, 1, 120 };
+    const TCharacter character = Decode(Bmp24(6, 2, GridPixels()), nullptr, grid);
+    ASSERT_EQ(character.Frames.size(), 4u);
+    EXPECT_EQ(Picture(character.Frames[0]), "RW");
+    EXPECT_EQ(Picture(character.Frames[1]), "GG");
+    EXPECT_EQ(Picture(character.Frames[2]), "WB");
+    EXPECT_EQ(Picture(character.Frames[3]), "BR");
+    EXPECT_EQ(character.DurationsMs, (std::vector<int>(4, 120)));
+    // An empty cell between two full ones stays a frame: it is part of the run.
+    std::vector<TBgrPixel> gap = GridPixels();
+    gap[2] = gap[3] = White;
+    EXPECT_EQ(Decode(Bmp24(6, 2, gap), nullptr, grid).Frames.size(), 4u);
+    EXPECT_EQ(DamageOf(Bmp24(6, 2, GridPixels()), nullptr, { 4, 1, 100 }),
+        "a sheet of 6 x 2 pixels is not a whole number of 4 x 1 frames");
+}
+
+std::vector<std::uint8_t> Json(const std::string& Text) { return { Text.begin(), Text.end() }; }
+
+// Frames in a 4 x 2 sheet: "a" the 2 x 2 at the left, untrimmed; "b" a
+// trimmed 1 x 1 (the blue at (3, 0)) that goes at (1, 0) of a 2 x 2.
+const std::vector<TBgrPixel> PackedSheet { Red, Green, White, Blue, //
+    Green, Red, White, White };
+
+TEST(SheetCharacter, DataInEitherFormPlacesTrimmedFramesBackIntoTheirSourceSize)
+{
+    const std::string a = R"({"frame":{"x":0,"y":0,"w":2,"h":2},"rotated":false,"trimmed":false,
+        "spriteSourceSize":{"x":0,"y":0,"w":2,"h":2},"sourceSize":{"w":2,"h":2},"duration":90})";
+    const std::string b = R"({"frame":{"x":3,"y":0,"w":1,"h":1},"rotated":false,"trimmed":true,
+        "spriteSourceSize":{"x":1,"y":0,"w":1,"h":1},"sourceSize":{"w":2,"h":2},"duration":250})";
+    const std::string tags = R"("meta":{"frameTags":[{"name":"walk","from":0,"to":1,"direction":"pingpong"},
+        {"name":"Back","from":1,"to":1,"direction":"pingpong_reverse"}]})";
+    const std::vector<std::uint8_t> png = PngRgba(4, 2, PackedSheet);
+    // The keyed form in an order that is not the names' sorted one.
+    for (const std::string& text : { R"({"frames":[)" + a + "," + b + "]," + tags + "}",
+             R"({"frames":{"z":)" + a + R"(,"b":)" + b + "}," + tags + "}" }) {
+        const std::vector<std::uint8_t> data = Json(text);
+        const TCharacter character = Decode(png, &data);
+        ASSERT_EQ(character.Frames.size(), 2u) << text;
+        EXPECT_EQ(Picture(character.Frames[0]), "RG|GR");
+        EXPECT_EQ(Picture(character.Frames[1]), "WB|WW");
+        EXPECT_EQ(character.DurationsMs, (std::vector<int> { 90, 250 }));
+        ASSERT_EQ(character.Tags.size(), 2u);
+        EXPECT_EQ(character.Tags[0].Name, "walk");
+        EXPECT_EQ(character.Tags[0].Direction, TLoopDirection::PingPong);
+        EXPECT_EQ(character.Tags[1].Direction, TLoopDirection::PingPongReverse);
+    }
+}
+
+TEST(SheetCharacter, DataThatCannotBeUsedIsNamedPrecisely)
+{
+    const std::vector<std::uint8_t> png = PngRgba(4, 2, PackedSheet);
+    const struct {
+        std::string Data, Damage;
+    } cases[] = {
+        { "{", "not JSON" },
+        { R"({"meta":{}})", "no \"frames\"" },
+        { R"({"frames":[]})", "no frames" },
+        { R"({"frames":[{"frame":{"x":0,"y":0,"w":2,"h":2},"rotated":true}]})",
+            "frame 0 is rotated; export the sheet without rotating frames" },
+        { R"({"frames":{"hit":{"frame":{"x":3,"y":0,"w":2,"h":2}}}})", "frame \"hit\" lies outside the sheet" },
+        { R"({"frames":[{"frame":{"x":0,"y":0,"w":"2","h":2}}]})", "frame 0's \"frame\" has no whole number \"w\"" },
+        { R"({"frames":[{"frame":{"x":0,"y":0,"w":2,"h":2}},{"frame":{"x":0,"y":0,"w":1,"h":1}}]})",
+            "frame 1 is 1 x 1 pixels, the first 2 x 2" },
+        { R"({"frames":[{"frame":{"x":0,"y":0,"w":1,"h":1}}],"meta":{"frameTags":[{"name":"x","from":0,"to":3}]}})",
+            "tag \"x\"'s \"to\" is out of range (3)" },
+        { R"({"frames":[{"frame":{"x":0,"y":0,"w":1,"h":1}}],"meta":{"frameTags":[{"name":"x","from":0,"to":0,"direction":"up"}]}})",
+            "tag \"x\" has an unknown \"direction\" (forward, reverse, pingpong or pingpong_reverse)" },
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> data = Json(c.Data);
+        EXPECT_EQ(DamageOf(png, &data), c.Damage) << c.Data;
+    }
+}
+
+TEST(CharacterFile, ASheetTakesTheDataBesideItAndItsTroubleNamesThatFile)
+{
+    TTempDir dir;
+    const std::string sheet = (dir.Path() / "hero.png").string(), data = (dir.Path() / "hero.json").string();
+    WriteFile(sheet, PngRgba(4, 2, PackedSheet));
+    WriteFile(data, Json(R"({"frames":[{"frame":{"x":0,"y":0,"w":2,"h":2},"duration":60},
+        {"frame":{"x":2,"y":0,"w":2,"h":2}}]})"));
+    TCharacterFiles files;
+    const TCharacter character = ReadCharacter(sheet, {}, clWhite, &files);
+    EXPECT_EQ(character.Frames.size(), 2u);
+    EXPECT_EQ(character.DurationsMs, (std::vector<int> { 60, 100 }));
+    EXPECT_EQ(files.SheetData, data);
+    WriteFile(data, Json(R"({"frames":[{"frame":{"x":0,"y":0,"w":2,"h":2},"rotated":true}]})"));
+    try {
+        ReadCharacter(sheet);
+        ADD_FAILURE() << "a rotated frame was read";
+    } catch (const ECharacterFileError& error) {
+        EXPECT_EQ(std::string(error.what()), data + ": frame 0 is rotated; export the sheet without rotating frames.");
+    }
+    // Without data beside it, the same sheet is one still frame; a plain
+    // image that is damaged fails as a bitmap's load always has.
+    std::filesystem::remove(data);
+    EXPECT_EQ(ReadCharacter(sheet).Frames.size(), 1u);
+    WriteFile(sheet, Json("not an image"));
+    EXPECT_THROW(ReadCharacter(sheet), EInvalidBitmap);
+    EXPECT_THROW(ReadCharacter((dir.Path() / "missing.png").string()), ECannotOpenFile);
+}
+
+// ---- .aseprite ----
+
+std::vector<std::uint8_t> Rgba(std::initializer_list<std::uint32_t> Argb)
+{
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t p : Argb)
+        out.insert(out.end(),
+            { std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p), std::uint8_t(p >> 24) });
+    return out;
+}
+
+TAseCel Cel(int Layer, int X, int Y, int Width, int Height, std::vector<std::uint8_t> Pixels, int Type = 2)
+{
+    TAseCel cel;
+    cel.Layer = Layer;
+    cel.X = X;
+    cel.Y = Y;
+    cel.Width = Width;
+    cel.Height = Height;
+    cel.Pixels = std::move(Pixels);
+    cel.Type = Type;
+    return cel;
+}
+
+TAseCel Linked(int Layer, int Frame)
+{
+    TAseCel cel;
+    cel.Layer = Layer;
+    cel.Type = 1;
+    cel.LinkedFrame = Frame;
+    return cel;
+}
+
+TEST(AsepriteCharacter, LayersComposeBottomToTopWithLinkedCelsAndHiddenLayersLeftOut)
+{
+    TAseFile file;
+    file.Width = 3;
+    file.Height = 1;
+    file.Layers = { { "body" }, { "hidden", 0 }, { "group", 1, 1 }, { "in hidden group", 1, 0, 1 },
+        { "top" } };
+    file.Layers[2].Flags = 0; // the group is hidden, and so its child
+    file.Frames = {
+        { 80, { Cel(0, 0, 0, 3, 1, Rgba({ 0xFFFF0000, 0xFFFF0000, 0xFFFF0000 }), 0),
+                  Cel(1, 0, 0, 1, 1, Rgba({ 0xFF00FF00 })), Cel(3, 1, 0, 1, 1, Rgba({ 0xFF00FF00 })),
+                  Cel(4, 2, 0, 1, 1, Rgba({ 0xFF0000FF })) } },
+        { 0, { Linked(0, 0), Cel(4, -1, 0, 2, 1, Rgba({ 0xFF0000FF, 0xFF0000FF })) } },
+    };
+    const TCharacter character = Decode(BuildAseprite(file));
+    ASSERT_EQ(character.Frames.size(), 2u);
+    EXPECT_EQ(Picture(character.Frames[0]), "RRB");
+    EXPECT_EQ(Picture(character.Frames[1]), "BRR"); // the linked body, the top layer moved left past the edge
+    EXPECT_EQ(character.DurationsMs, (std::vector<int> { 80, 100 })); // 0: the header's speed
+    EXPECT_TRUE(character.Notes.empty());
+}
+
+TEST(AsepriteCharacter, LayerOpacityCountsOnlyWhereTheHeaderSaysAndCelOpacityAlways)
+{
+    TAseFile file;
+    file.Width = 3;
+    file.Height = 1;
+    file.Layers = { { "base" }, { "glaze" } };
+    file.Layers[1].Opacity = 128;
+    // A red base under a blue glaze: at half layer opacity the blue is half
+    // there; at a quarter (cel 128 of layer 128) less than half opaque
+    // where there is no base: background.
+    TAseCel glaze = Cel(1, 0, 0, 3, 1, Rgba({ 0xFF0000FF, 0xFF0000FF, 0xFF0000FF }));
+    file.Frames = { { 100, { Cel(0, 0, 0, 2, 1, Rgba({ 0xFFFF0000, 0xFFFF0000 })), glaze } } };
+    file.Frames.push_back(file.Frames[0]);
+    file.Frames[1].Cels[1].Opacity = 128;
+    const TCharacter valid = Decode(BuildAseprite(file));
+    EXPECT_EQ(At(valid.Frames[0], 0, 0), (TBgrPixel { 128, 0, 127 }));
+    EXPECT_EQ(At(valid.Frames[0], 2, 0), Blue); // alpha 128 over nothing: shown, its colour whole
+    EXPECT_EQ(At(valid.Frames[1], 0, 0), (TBgrPixel { 64, 0, 191 }));
+    EXPECT_EQ(At(valid.Frames[1], 2, 0), White);
+    file.LayerOpacityValid = false;
+    const TCharacter ignored = Decode(BuildAseprite(file));
+    EXPECT_EQ(At(ignored.Frames[0], 0, 0), Blue);
+    EXPECT_EQ(At(ignored.Frames[1], 0, 0), (TBgrPixel { 128, 0, 127 }));
+}
+
+TEST(AsepriteCharacter, GreyAndIndexedColourReadAsRgbDoes)
+{
+    TAseFile grey;
+    grey.Width = 2;
+    grey.Height = 1;
+    grey.Depth = 16;
+    grey.Layers = { { "l" } };
+    grey.Frames = { { 100, { Cel(0, 0, 0, 2, 1, { 40, 255, 200, 0 }) } } };
+    const TCharacter g = Decode(BuildAseprite(grey));
+    EXPECT_EQ(At(g.Frames[0], 0, 0), (TBgrPixel { 40, 40, 40 }));
+    EXPECT_EQ(At(g.Frames[0], 1, 0), White);
+
+    TAseFile indexed;
+    indexed.Width = 3;
+    indexed.Height = 1;
+    indexed.Depth = 8;
+    indexed.TransparentIndex = 2;
+    indexed.Palette = { 0xFFFF0000, 0xFF00FF00, 0xFF0000FF };
+    indexed.Layers = { { "bg", 1 | 8 }, { "l" } };
+    // On the background layer index 2 is its colour; on others, see-through.
+    indexed.Frames = { { 100, { Cel(0, 0, 0, 3, 1, { 2, 2, 2 }), Cel(1, 0, 0, 3, 1, { 0, 1, 2 }, 0) } } };
+    EXPECT_EQ(Picture(Decode(BuildAseprite(indexed)).Frames[0]), "RGB");
+}
+
+struct TTagCase {
+    int Direction;
+    TLoopDirection Expected;
+    std::vector<int> Loop;
+};
+
+class AsepriteTags : public ::testing::TestWithParam<TTagCase> {};
+
+TEST_P(AsepriteTags, EachDirectionPlaysItsLoop)
+{
+    TAseFile file;
+    file.Width = file.Height = 1;
+    file.Layers = { { "l" } };
+    for (int i = 0; i < 5; ++i)
+        file.Frames.push_back({ 100, { Cel(0, 0, 0, 1, 1, Rgba({ 0xFFFF0000 })) } });
+    file.Tags = { { "Walk", 1, 3, GetParam().Direction } };
+    const TCharacter character = Decode(BuildAseprite(file));
+    ASSERT_EQ(character.Tags.size(), 1u);
+    EXPECT_EQ(character.Tags[0].Name, "Walk");
+    EXPECT_EQ(character.Tags[0].Direction, GetParam().Expected);
+    EXPECT_EQ(LoopFrames(character.Tags[0]), GetParam().Loop);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDirection, AsepriteTags,
+    ::testing::Values(TTagCase { 0, TLoopDirection::Forward, { 1, 2, 3 } },
+        TTagCase { 1, TLoopDirection::Reverse, { 3, 2, 1 } },
+        TTagCase { 2, TLoopDirection::PingPong, { 1, 2, 3, 2 } },
+        TTagCase { 3, TLoopDirection::PingPongReverse, { 3, 2, 1, 2 } }));
+
+TEST(AsepriteCharacter, OtherBlendModesAreComposedAsNormalWithANoteAndTilemapsAreRefused)
+{
+    TAseFile file;
+    file.Width = file.Height = 1;
+    file.Layers = { { "base" }, { "shade" } };
+    file.Layers[1].Blend = 1; // multiply
+    file.Frames = { { 100, { Cel(0, 0, 0, 1, 1, Rgba({ 0xFFFF0000 })), Cel(1, 0, 0, 1, 1, Rgba({ 0xFF00FF00 })) } } };
+    const TCharacter character = Decode(BuildAseprite(file));
+    EXPECT_EQ(Picture(character.Frames[0]), "G");
+    ASSERT_EQ(character.Notes.size(), 1u);
+    EXPECT_EQ(character.Notes[0], "layer \"shade\" blends otherwise than normally; it is composed as normal");
+
+    file.Layers[1] = { "tiles", 1, 2 };
+    EXPECT_EQ(DamageOf(BuildAseprite(file)),
+        "layer \"tiles\" is a tilemap, which is not read; convert it to a normal layer");
+}
+
+TEST(AsepriteCharacter, DamagedFilesGiveOneReason)
+{
+    TAseFile file;
+    file.Width = file.Height = 2;
+    file.Layers = { { "l" } };
+    file.Frames = { { 100, { Cel(0, 0, 0, 2, 2, Rgba({ 0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000 })) } } };
+    const std::vector<std::uint8_t> good = BuildAseprite(file);
+    EXPECT_EQ(DamageOf({ good.begin(), good.end() - 5 }), "the file ends in frame 0");
+    std::vector<std::uint8_t> badZlib = good;
+    badZlib[badZlib.size() - 6] ^= 0xFF;
+    EXPECT_EQ(DamageOf(badZlib), "a cel's compressed pixels are damaged");
+    std::vector<std::uint8_t> depth = good;
+    depth[12] = 24;
+    EXPECT_EQ(DamageOf(depth), "a colour depth of 24 bits (32, 16 or 8 are read)");
+    TAseFile link = file;
+    link.Frames.push_back({ 100, { Linked(0, 1) } });
+    EXPECT_EQ(DamageOf(BuildAseprite(link)), "a linked cel of frame 1 links to no cel");
+    TAseFile huge = file;
+    huge.Width = huge.Height = 40000;
+    EXPECT_EQ(DamageOf(BuildAseprite(huge)), "frames of 40000 x 40000 pixels are larger than an image may be");
+}
+
+// ---- the clock ----
+
+TEST(CharacterClock, TheFrameShownIsTheOneWhoseSpanHoldsTheTimeRoundTheLoop)
+{
+    TCharacter character;
+    character.DurationsMs = { 100, 50, 130 }; // a loop of 280 ms, not a multiple of 75
+    character.Frames.resize(3);
+    const TCharacterClock clock(character);
+    EXPECT_EQ(clock.LoopMs(), 280);
+    // Tick k shows the frame at 75 k ms.
+    std::vector<int> shown;
+    for (int k = 0; k < 12; ++k)
+        shown.push_back(clock.FrameAt(75 * k));
+    // 0 75 150 225 300(20) 375(95) 450(170) 525(245) 600(40) 675(115) 750(190) 825(265)
+    EXPECT_EQ(shown, (std::vector<int> { 0, 0, 2, 2, 0, 0, 2, 2, 0, 1, 2, 2 }));
+    EXPECT_EQ(clock.FrameAt(99), 0);
+    EXPECT_EQ(clock.FrameAt(100), 1);
+    EXPECT_EQ(clock.FrameAt(149), 1);
+    EXPECT_EQ(clock.FrameAt(150), 2);
+}
+
+TEST(CharacterClock, ATagsLoopCountsEachPlaceWithItsFramesTime)
+{
+    TCharacter character;
+    character.DurationsMs = { 10, 20, 30, 40 };
+    character.Frames.resize(4);
+    const TFrameTag tag { "t", 1, 3, TLoopDirection::PingPong }; // 1 2 3 2
+    const TCharacterClock clock(character, &tag);
+    EXPECT_EQ(clock.LoopMs(), 20 + 30 + 40 + 30);
+    EXPECT_EQ(clock.FrameAt(0), 1);
+    EXPECT_EQ(clock.FrameAt(20), 2);
+    EXPECT_EQ(clock.FrameAt(50), 3);
+    EXPECT_EQ(clock.FrameAt(90), 2);
+    EXPECT_EQ(clock.FrameAt(120), 1);
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "AsepriteFile.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+namespace {
+
+class TWriter {
+public:
+    std::vector<std::uint8_t> Bytes;
+    void Byte(int V) { Bytes.push_back(std::uint8_t(V)); }
+    void Word(int V)
+    {
+        Byte(V & 0xFF);
+        Byte((V >> 8) & 0xFF);
+    }
+    void Dword(std::uint32_t V)
+    {
+        Word(int(V & 0xFFFF));
+        Word(int(V >> 16));
+    }
+    void Zeros(int N) { Bytes.insert(Bytes.end(), std::size_t(N), 0); }
+    void String(const std::string& S)
+    {
+        Word(int(S.size()));
+        Bytes.insert(Bytes.end(), S.begin(), S.end());
+    }
+    void Append(const std::vector<std::uint8_t>& More) { Bytes.insert(Bytes.end(), More.begin(), More.end()); }
+};
+
+std::vector<std::uint8_t> Compressed(const std::vector<std::uint8_t>& Raw)
+{
+    uLongf size = compressBound(uLong(Raw.size()));
+    std::vector<std::uint8_t> out(size);
+    if (compress(out.data(), &size, Raw.data(), uLong(Raw.size())) != Z_OK)
+        throw std::runtime_error("zlib could not compress a test cel");
+    out.resize(size);
+    return out;
+}
+
+void Chunk(TWriter& Frame, int Type, const TWriter& Data)
+{
+    Frame.Dword(std::uint32_t(Data.Bytes.size() + 6));
+    Frame.Word(Type);
+    Frame.Append(Data.Bytes);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> BuildAseprite(const TAseFile& File)
+{
+    TWriter frames;
+    for (std::size_t f = 0; f < File.Frames.size(); ++f) {
+        TWriter chunks;
+        int count = 0;
+        if (f == 0) {
+            if (!File.Palette.empty()) {
+                TWriter palette;
+                palette.Dword(std::uint32_t(File.Palette.size()));
+                palette.Dword(0);
+                palette.Dword(std::uint32_t(File.Palette.size() - 1));
+                palette.Zeros(8);
+                for (std::uint32_t argb : File.Palette) {
+                    palette.Word(0);
+                    palette.Byte(int(argb >> 16 & 0xFF));
+                    palette.Byte(int(argb >> 8 & 0xFF));
+                    palette.Byte(int(argb & 0xFF));
+                    palette.Byte(int(argb >> 24));
+                }
+                Chunk(chunks, 0x2019, palette);
+                ++count;
+            }
+            for (const TAseLayer& layer : File.Layers) {
+                TWriter data;
+                data.Word(layer.Flags);
+                data.Word(layer.Type);
+                data.Word(layer.Level);
+                data.Word(0);
+                data.Word(0);
+                data.Word(layer.Blend);
+                data.Byte(layer.Opacity);
+                data.Zeros(3);
+                data.String(layer.Name);
+                if (layer.Type == 2)
+                    data.Dword(0);
+                Chunk(chunks, 0x2004, data);
+                ++count;
+            }
+            if (!File.Tags.empty()) {
+                TWriter tags;
+                tags.Word(int(File.Tags.size()));
+                tags.Zeros(8);
+                for (const TAseTag& tag : File.Tags) {
+                    tags.Word(tag.From);
+                    tags.Word(tag.To);
+                    tags.Byte(tag.Direction);
+                    tags.Word(0);
+                    tags.Zeros(6 + 4);
+                    tags.String(tag.Name);
+                }
+                Chunk(chunks, 0x2018, tags);
+                ++count;
+            }
+        }
+        for (const TAseCel& cel : File.Frames[f].Cels) {
+            TWriter data;
+            data.Word(cel.Layer);
+            data.Word(cel.X & 0xFFFF);
+            data.Word(cel.Y & 0xFFFF);
+            data.Byte(cel.Opacity);
+            data.Word(cel.Type);
+            data.Word(0);
+            data.Zeros(5);
+            if (cel.Type == 1) {
+                data.Word(cel.LinkedFrame);
+            } else {
+                data.Word(cel.Width);
+                data.Word(cel.Height);
+                data.Append(cel.Type == 2 ? Compressed(cel.Pixels) : cel.Pixels);
+            }
+            Chunk(chunks, 0x2005, data);
+            ++count;
+        }
+        frames.Dword(std::uint32_t(chunks.Bytes.size() + 16));
+        frames.Word(0xF1FA);
+        frames.Word(count);
+        frames.Word(File.Frames[f].DurationMs);
+        frames.Zeros(2);
+        frames.Dword(std::uint32_t(count));
+        frames.Append(chunks.Bytes);
+    }
+    TWriter file;
+    file.Dword(std::uint32_t(frames.Bytes.size() + 128));
+    file.Word(0xA5E0);
+    file.Word(int(File.Frames.size()));
+    file.Word(File.Width);
+    file.Word(File.Height);
+    file.Word(File.Depth);
+    file.Dword(File.LayerOpacityValid ? 1 : 0);
+    file.Word(100);
+    file.Zeros(8);
+    file.Byte(File.TransparentIndex);
+    file.Zeros(3);
+    file.Word(int(File.Palette.size()));
+    file.Byte(1);
+    file.Byte(1);
+    file.Zeros(128 - 36);
+    file.Append(frames.Bytes);
+    return file.Bytes;
+}

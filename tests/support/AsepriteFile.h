@@ -1,0 +1,47 @@
+#pragma once
+// Builds .aseprite files for tests, field by field as the format's
+// published description lays them out: layers, frames of cels (raw,
+// zlib-compressed or linked), a palette and tags.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TAseLayer {
+    std::string Name;
+    int Flags = 1; // 1 visible, 8 background, 64 reference
+    int Type = 0; // 0 image, 1 group, 2 tilemap
+    int Level = 0;
+    int Blend = 0;
+    int Opacity = 255;
+};
+
+struct TAseCel {
+    int Layer = 0, X = 0, Y = 0, Opacity = 255;
+    int Type = 2; // 0 raw, 1 linked, 2 compressed
+    int LinkedFrame = 0;
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Pixels; // in the file's colour depth, row by row
+};
+
+struct TAseFrame {
+    int DurationMs = 100;
+    std::vector<TAseCel> Cels;
+};
+
+struct TAseTag {
+    std::string Name;
+    int From = 0, To = 0, Direction = 0;
+};
+
+struct TAseFile {
+    int Width = 0, Height = 0;
+    int Depth = 32; // 32 RGBA, 16 grey and alpha, 8 indexed
+    bool LayerOpacityValid = true;
+    int TransparentIndex = 0;
+    std::vector<std::uint32_t> Palette; // 0xAARRGGBB
+    std::vector<TAseLayer> Layers;
+    std::vector<TAseFrame> Frames;
+    std::vector<TAseTag> Tags;
+};
+
+std::vector<std::uint8_t> BuildAseprite(const TAseFile& File);
