@@ -5,10 +5,10 @@ BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libhwy-dev libtomlplusplus-
     qt6-wayland libxkbcommon-x11-0 fonts-wine fonts-dejavu-core)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xclip libx11-dev libxtst-dev xauth desktop-file-utils appstream dpkg-dev
     weston wl-clipboard openbox xdotool)
-FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev libpng-dev libtomlplusplus-dev libhwy-dev)
+FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev libpng-dev libtomlplusplus-dev libhwy-dev libgif-dev nlohmann-json3-dev zlib1g-dev)
 # The core's cross build for 64-bit ARM: Debian's cross compiler, the arm64
 # libraries side by side with the machine's own, and qemu to run the tests.
-ARM64_PACKAGES=(cmake make g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64 libhwy-dev:arm64
+ARM64_PACKAGES=(cmake make g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64 libhwy-dev:arm64 libgif-dev:arm64 nlohmann-json3-dev
     libgtest-dev:arm64 libtomlplusplus-dev:arm64)
 # The Windows build: mingw-w64 with posix threads, Wine to run what it builds,
 # NSIS and zip for what a Windows user downloads, and the header-only
