@@ -87,13 +87,17 @@ void RunPass(TBitmap& Sprite, const PixelArray& Rows, const TPass& Pass)
 
 TSpellRun::TSpellRun()
 {
-    for (TBitmap* keyed : { &look_, &loaded_ }) {
-        keyed->SetTransparentColor(clWhite);
-        keyed->SetTransparent(true);
-    }
+    look_.SetTransparentColor(clWhite);
+    look_.SetTransparent(true);
 }
 
 void TSpellRun::Start(const TSpellDefinition* Spell, const TBitmap& Loaded)
+{
+    const TBitmap* const frames[] = { &Loaded };
+    Start(Spell, frames);
+}
+
+void TSpellRun::Start(const TSpellDefinition* Spell, std::span<const TBitmap* const> Loaded)
 {
     hasSpell_ = Spell != nullptr;
     if (Spell)
@@ -102,8 +106,13 @@ void TSpellRun::Start(const TSpellDefinition* Spell, const TBitmap& Loaded)
     ended_ = false;
     lastShown_ = nullptr;
     lastHidden_ = false;
-    if (hasSpell_ && spell_.Ticks && spell_.Repeat)
-        loaded_.Assign(Loaded);
+    if (hasSpell_ && spell_.Ticks && spell_.Repeat) {
+        while (loaded_.size() < Loaded.size())
+            loaded_.push_back(std::make_unique<TBitmap>());
+        loaded_.resize(Loaded.size());
+        for (std::size_t i = 0; i < Loaded.size(); ++i)
+            loaded_[i]->Assign(*Loaded[i]);
+    }
 }
 
 void TSpellRun::Stop()
@@ -115,28 +124,57 @@ void TSpellRun::Stop()
 
 const TBitmap* TSpellRun::Tick(TBitmap& Sprite, PixelArray& Rows)
 {
-    if (!hasSpell_ || Sprite.Height() == 0 || Rows.size() != std::size_t(Sprite.Height()))
-        return &Sprite;
+    TBitmap* const frames[] = { &Sprite };
+    return Tick(frames, std::span<PixelArray>(&Rows, 1), 0);
+}
+
+const TBitmap* TSpellRun::Tick(std::span<TBitmap* const> Frames, std::span<PixelArray> Rows, int Shown)
+{
+    TBitmap& shown = *Frames[std::size_t(Shown)];
+    if (!hasSpell_ || shown.Height() == 0)
+        return &shown;
+    for (std::size_t i = 0; i < Frames.size(); ++i)
+        if (Rows[i].size() != std::size_t(Frames[i]->Height()))
+            return &shown;
+    const bool single = Frames.size() == 1;
     if (spell_.Ticks && t_ >= *spell_.Ticks) {
         if (!spell_.Repeat)
             ended_ = true;
-        else {
-            // Starts over from the sprite as last loaded, without reading the file.
-            Sprite.Assign(loaded_);
-            FillPixelArray(Rows, Sprite);
+        else if (loaded_.size() == Frames.size()) {
+            // Starts over from the frames as last loaded, without reading a file.
+            for (std::size_t i = 0; i < Frames.size(); ++i) {
+                Frames[i]->Assign(*loaded_[i]);
+                FillPixelArray(Rows[i], *Frames[i]);
+            }
             t_ = 0;
         }
     }
-    if (ended_)
-        return lastHidden_ ? nullptr : lastShown_ ? lastShown_ : &Sprite;
-    RunBuildUpSteps(Sprite, Rows);
+    if (ended_) {
+        if (lastHidden_)
+            return nullptr;
+        if (single)
+            return lastShown_ ? lastShown_ : &shown;
+        // A character goes on moving in the spell's last look.
+        if (lastShown_ == &look_) {
+            RunLookSteps(shown, t_ - 1);
+            return &look_;
+        }
+        return &shown;
+    }
+    for (std::size_t i = 0; i < Frames.size(); ++i)
+        RunBuildUpSteps(*Frames[i], Rows[i]);
+    return Show(shown);
+}
+
+const TBitmap* TSpellRun::Show(TBitmap& Shown)
+{
     bool looked = false;
     for (const TSpellStep& step : spell_.Steps)
         looked = looked || (!IsBuildUp(step.Effect) && step.RunsAt(t_));
-    const bool shown = !looked || RunLookSteps(Sprite);
+    const bool shown = !looked || RunLookSteps(Shown, t_);
     ++t_;
     lastHidden_ = !shown;
-    lastShown_ = looked ? &look_ : &Sprite;
+    lastShown_ = looked ? &look_ : &Shown;
     return shown ? lastShown_ : nullptr;
 }
 
@@ -187,14 +225,14 @@ void TSpellRun::RunBuildUpSteps(TBitmap& Sprite, const PixelArray& Rows)
     RunPass(Sprite, Rows, pass);
 }
 
-bool TSpellRun::RunLookSteps(const TBitmap& Sprite)
+bool TSpellRun::RunLookSteps(const TBitmap& Sprite, int T)
 {
     look_.Assign(Sprite);
     bool shown = true;
     for (const TSpellStep& step : spell_.Steps) {
         const TEffectEntry& entry = EntryOf(step.Effect);
-        if (entry.Kind == TEffectKind::Look && step.RunsAt(t_))
-            shown = entry.Look(look_, step, t_, lookScratch_) && shown;
+        if (entry.Kind == TEffectKind::Look && step.RunsAt(T))
+            shown = entry.Look(look_, step, T, lookScratch_) && shown;
     }
     return shown;
 }

@@ -12,6 +12,8 @@
 #include "Spellbook.h"
 #include "TBitmap.h"
 
+#include <memory>
+#include <span>
 #include <vector>
 
 class TSpellRun {
@@ -25,10 +27,20 @@ public:
     // Forgets the spell: the sprite stays as it is.
     void Stop();
 
+    // A selection on a character of several frames: Loaded holds each
+    // frame as loaded, in order.
+    void Start(const TSpellDefinition* Spell, std::span<const TBitmap* const> Loaded);
+
     // One tick on Sprite through Rows, a current table of it. Returns what
     // the frame shows of the sprite at this tick: Sprite itself, the look
     // steps' copy, or null when a blink hides it.
     const TBitmap* Tick(TBitmap& Sprite, PixelArray& Rows);
+    // One tick on a character: the build-up steps change every frame's copy
+    // (Frames[i] through Rows[i]), frame 0 first, so that the random draws
+    // go frame by frame in that order; the look steps make what the frame
+    // shows from Frames[Shown]. A repeating spell starts over from the
+    // frames as loaded.
+    const TBitmap* Tick(std::span<TBitmap* const> Frames, std::span<PixelArray> Rows, int Shown);
 
     bool HasSpell() const { return hasSpell_; }
     const TSpellDefinition& Spell() const { return spell_; }
@@ -48,7 +60,9 @@ public:
 
 private:
     void RunBuildUpSteps(TBitmap& Sprite, const PixelArray& Rows);
-    bool RunLookSteps(const TBitmap& Sprite); // false: a blink hides the sprite
+    bool RunLookSteps(const TBitmap& Sprite, int T); // false: a blink hides the sprite
+    // What a tick shows once the build-up is done.
+    const TBitmap* Show(TBitmap& Shown);
 
     TSpellDefinition spell_;
     bool hasSpell_ = false;
@@ -56,7 +70,8 @@ private:
     bool ended_ = false; // a spell without repeat past its last tick
     const TBitmap* lastShown_ = nullptr;
     bool lastHidden_ = false;
-    TBitmap loaded_, look_;
+    std::vector<std::unique_ptr<TBitmap>> loaded_; // each frame as loaded, for a repeating spell
+    TBitmap look_;
     TLookScratch lookScratch_;
 };
 

@@ -7,6 +7,7 @@
 #include "SpellEffects.h"
 #include "SpellRun.h"
 #include "SpellTick.h"
+#include "SpellsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,95 @@ TEST_P(SpellTick, SpriteAndFrameFollowTheModelTickAfterTick)
         ASSERT_EQ(RefFromBitmap(sprite), model) << spell.Name << ", tick " << tick;
         ASSERT_EQ(RefFromBitmap(client), RefWindow(tileImage, modelFrame)) << spell.Name << ", tick " << tick;
     }
+}
+
+
+// A character of three frames, each its own variation of the sprite.
+TRefImage CharacterFrame(int Frame)
+{
+    TRefImage image = Sprite();
+    for (TBgrPixel& p : image.Pixels)
+        if (!RefIsWhite(p))
+            p.G = std::uint8_t(p.G + 40 * Frame);
+    return image;
+}
+
+TEST_P(SpellTick, EveryFrameOfACharacterBuildsUpFrameByFrameInOrder)
+{
+    const TSpell spell = GetParam();
+    constexpr int Frames = 3;
+    std::vector<std::unique_ptr<TBitmap>> copies;
+    std::vector<PixelArray> rows(Frames);
+    std::vector<TRefImage> models;
+    for (int i = 0; i < Frames; ++i) {
+        copies.push_back(std::make_unique<TBitmap>());
+        Put(*copies.back(), CharacterFrame(i));
+        FillPixelArray(rows[std::size_t(i)], *copies.back());
+        models.push_back(CharacterFrame(i));
+    }
+    std::vector<TBitmap*> frames;
+    for (auto& copy : copies)
+        frames.push_back(copy.get());
+    const TSpellbook spellbook;
+    TSpellRun run;
+    run.Start(spellbook.Find(spell.Name), std::vector<const TBitmap*>(frames.begin(), frames.end()));
+    TPcg32 modelRandom;
+    for (int tick = 0; tick < 7; ++tick) {
+        const int shown = (tick * 2) % Frames; // whichever frame the clock picks
+        const TBitmap* drawn = run.Tick(frames, rows, shown);
+        for (int i = 0; i < Frames; ++i)
+            models[std::size_t(i)] = RefSpellTick(models[std::size_t(i)], std::string(spell.Name),
+                [&](int N) { return int(modelRandom.RandomInt(std::uint32_t(N))); });
+        EXPECT_EQ(drawn, frames[std::size_t(shown)]);
+        for (int i = 0; i < Frames; ++i)
+            ASSERT_EQ(RefFromBitmap(*frames[std::size_t(i)]), models[std::size_t(i)])
+                << spell.Name << ", tick " << tick << ", frame " << i;
+    }
+}
+
+TEST(CharacterSpell, LookStepsShowTheShownFrameAndARepeatStartsEveryFrameOverFromItsLoad)
+{
+    const std::vector<TSpellDefinition> spells = ParseSpells(R"(
+[[spell]]
+name = "Turn"
+ticks = 2
+[[spell.step]]
+effect = "invert"
+[[spell.step]]
+effect = "tint"
+colour = "#000000"
+amount = 1.0
+from = 1
+)", "test.toml");
+    const TSpellbook spellbook(spells);
+    std::vector<std::unique_ptr<TBitmap>> copies, loaded;
+    std::vector<PixelArray> rows(2);
+    for (int i = 0; i < 2; ++i) {
+        copies.push_back(std::make_unique<TBitmap>());
+        Put(*copies.back(), CharacterFrame(i));
+        FillPixelArray(rows[std::size_t(i)], *copies.back());
+        loaded.push_back(std::make_unique<TBitmap>());
+        Put(*loaded.back(), CharacterFrame(i));
+    }
+    std::vector<TBitmap*> frames { copies[0].get(), copies[1].get() };
+    TSpellRun run;
+    run.Start(spellbook.Find("Turn"), std::vector<const TBitmap*> { loaded[0].get(), loaded[1].get() });
+    const TRGBKey white = MakeRGBKey(255, 255, 255);
+    // Tick 0: both frames inverted, frame 1 shown as it is.
+    EXPECT_EQ(run.Tick(frames, rows, 1), frames[1]);
+    EXPECT_EQ(RefFromBitmap(*frames[0]), RefInvert(CharacterFrame(0), white));
+    EXPECT_EQ(RefFromBitmap(*frames[1]), RefInvert(CharacterFrame(1), white));
+    // Tick 1: both back as loaded; the tint blackens a copy of frame 0 only.
+    const TBitmap* look = run.Tick(frames, rows, 0);
+    ASSERT_NE(look, nullptr);
+    EXPECT_NE(look, frames[0]);
+    EXPECT_EQ(RefFromBitmap(*frames[1]), CharacterFrame(1));
+    const TRefImage tinted = RefFromBitmap(*look);
+    for (std::size_t i = 0; i < tinted.Pixels.size(); ++i)
+        EXPECT_EQ(tinted.Pixels[i], RefIsWhite(CharacterFrame(0).Pixels[i]) ? W : (TBgrPixel { 0, 0, 0 }));
+    // Tick 2 starts over: from the frames as loaded, inverted again.
+    EXPECT_EQ(run.Tick(frames, rows, 1), frames[1]);
+    EXPECT_EQ(RefFromBitmap(*frames[0]), RefInvert(CharacterFrame(0), white));
 }
 
 INSTANTIATE_TEST_SUITE_P(Spells, SpellTick, testing::ValuesIn(SpellList),
