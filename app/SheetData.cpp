@@ -14,7 +14,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json; // keys in the order written
 
 json Rect(int X, int Y, int W, int H) { return { { "x", X }, { "y", Y }, { "w", W }, { "h", H } }; }
 json Size(int W, int H) { return { { "w", W }, { "h", H } }; }
@@ -28,37 +28,62 @@ std::string GenericName(const std::filesystem::path& Path)
 
 } // namespace
 
-std::string SheetDataJson(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight)
+std::string SheetDataJson(
+    const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight, const std::vector<TFrameTag>& CharacterTags)
 {
     const TSpellbook spellbook(Options.FileSpells);
     const TSpellDefinition* spell = spellbook.Find(Options.Spell);
     const std::string name = spell ? spell->Caption : Options.Spell;
     const int w = FrameWidth * Options.Scale, h = FrameHeight * Options.Scale;
     const int columns = Options.Columns, rows = (Options.Ticks + columns - 1) / columns;
-    json frames = json::array();
-    for (int i = 0; i < Options.Ticks; ++i)
-        frames.push_back(json { { "filename", name + " " + std::to_string(i) },
-            { "frame", Rect(i % columns * w, i / columns * h, w, h) }, { "rotated", false }, { "trimmed", false },
-            { "spriteSourceSize", Rect(0, 0, w, h) }, { "sourceSize", Size(w, h) }, { "duration", 75 } });
+    json frames = Options.HashData ? json::object() : json::array();
+    for (int i = 0; i < Options.Ticks; ++i) {
+        json frame = Options.HashData ? json::object() : json { { "filename", std::to_string(i) } };
+        frame["frame"] = Rect(i % columns * w, i / columns * h, w, h);
+        frame["rotated"] = false;
+        frame["trimmed"] = false;
+        frame["spriteSourceSize"] = Rect(0, 0, w, h);
+        frame["sourceSize"] = Size(w, h);
+        frame["duration"] = 75;
+        if (Options.HashData)
+            frames[std::to_string(i)] = frame;
+        else
+            frames.push_back(frame);
+    }
+    std::vector<TFrameTag> tags { { name, 0, Options.Ticks - 1, TLoopDirection::Forward } };
+    for (const TFrameTag& tag : CharacterTags)
+        if (tag.Name != name)
+            tags.push_back(tag);
+    json frameTags = json::array(), animations = json::object();
+    for (const TFrameTag& tag : tags) {
+        frameTags.push_back(
+            json { { "name", tag.Name }, { "from", tag.From }, { "to", tag.To }, { "direction", LoopDirectionName(tag.Direction) } });
+        json names = json::array();
+        for (int frame : LoopFrames(tag))
+            names.push_back(std::to_string(frame));
+        animations[tag.Name] = names;
+    }
     // The image as the data file's folder reaches it.
     const std::filesystem::path data = std::filesystem::absolute(FilePath(Options.DataFile));
     const std::filesystem::path image = std::filesystem::absolute(FilePath(Options.OutFile))
                                             .lexically_normal()
                                             .lexically_relative(data.parent_path().lexically_normal());
-    const json meta { { "app", "spell-frames" }, { "version", ProgramVersion },
-        { "image", GenericName(image) }, { "format", "RGB888" } /* the sheet is RGB, PNG colour type 2 */,
-        { "size", Size(columns * w, rows * h) }, { "scale", std::to_string(Options.Scale) },
-        { "frameTags", json::array({ json { { "name", name }, { "from", 0 }, { "to", Options.Ticks - 1 },
-                           { "direction", "forward" } } }) } };
+    // The sheet is RGB (PNG colour type 2), or with --alone RGBA (type 6).
+    const json meta { { "app", "spell-frames" }, { "version", ProgramVersion }, { "image", GenericName(image) },
+        { "format", Options.Alone ? "RGBA8888" : "RGB888" }, { "size", Size(columns * w, rows * h) },
+        { "scale", std::to_string(Options.Scale) }, { "frameTags", frameTags } };
     // Keys in order, four blanks an indent, as most JSON writers lay it out;
     // a name that is not UTF-8 is written with U+FFFD in its place.
-    return json { { "frames", frames }, { "meta", meta } }.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
+    return json { { "frames", frames }, { "meta", meta }, { "animations", animations } }.dump(
+               4, ' ', false, json::error_handler_t::replace)
+        + "\n";
 }
 
-TSheetData::TSheetData(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight)
+TSheetData::TSheetData(
+    const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight, const std::vector<TFrameTag>& CharacterTags)
     : out_(FilePath(Options.DataFile))
 {
-    const std::string json = SheetDataJson(Options, FrameWidth, FrameHeight);
+    const std::string json = SheetDataJson(Options, FrameWidth, FrameHeight, CharacterTags);
     std::FILE* out = OpenFile(out_.TemporaryPath(), "wb");
     const bool written = out && std::fwrite(json.data(), 1, json.size(), out) == json.size();
     const int writeError = errno;

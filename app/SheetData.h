@@ -1,16 +1,22 @@
 #pragma once
 // The data of a sprite sheet as game engines and their importers read it
-// from pixel editors' sheet exports, in the "array" form: each frame's
-// place in the sheet and its duration, and the sheet's image, size and
-// scale, with one tag spanning every frame.
+// from pixel editors' sheet exports, in the "array" form or the "hash" form
+// (frames keyed by name): each frame's place in the sheet and its
+// duration, and the sheet's image, size and scale; the tags (one spanning
+// every frame, named after the spell, then the character's own), and the
+// same as an "animations" map from each tag to its frames' names. Frames
+// are named by their index ("0", "1", ...), the names engines' importers
+// of tags look frames up by.
 #include "OutputFile.h"
 #include "SpellFramesOptions.h"
+#include "TCharacter.h"
 
 #include <string>
 
 // The JSON for the sheet that Options ask for, of frames FrameWidth x
 // FrameHeight before --scale.
-std::string SheetDataJson(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight);
+std::string SheetDataJson(
+    const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight, const std::vector<TFrameTag>& CharacterTags = {});
 
 // Writes it under a temporary name beside DataFile, before the render, so
 // that a data file that cannot be written stops the render before it
@@ -19,7 +25,8 @@ std::string SheetDataJson(const TSpellFramesOptions& Options, int FrameWidth, in
 class TSheetData {
 public:
     // Throws EExportFailed.
-    TSheetData(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight);
+    TSheetData(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight,
+        const std::vector<TFrameTag>& CharacterTags = {});
     void Commit() { out_.Commit(); }
     void Undo() noexcept { out_.Undo(); }
 

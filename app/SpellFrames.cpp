@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Interruption.h"
 #include "OutputsSpareInputs.h"
+#include "PrintableText.h"
 #include "SheetData.h"
 #include "SpellFramesOptions.h"
 #include "SpellFramesRender.h"
@@ -65,7 +66,7 @@ private:
 int main(int argc, char** argv)
 {
     std::string error;
-    const auto options = ParseSpellFramesOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    auto options = ParseSpellFramesOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options)
         ExitWithError(Program, error);
     if (options->Help || options->Version)
@@ -74,17 +75,22 @@ int main(int argc, char** argv)
         ExitWithError(Program, *clash);
 
     NoteInterruptions();
-    TProgress progress(options->Ticks);
+    std::optional<TProgress> progress;
     std::string note;
     try {
         // Every output is made ready, and refused where it cannot be, before
         // the first tick; at the end they take their names together.
         TSpellRenderer renderer(*options);
+        if (!SettleTicks(*options, renderer.LoopMs(), error))
+            ExitWithError(Program, error);
+        for (const std::string& line : renderer.Notes())
+            std::fprintf(stderr, "%s: %s: %s\n", Program, PrintableText(options->Sprite).c_str(), line.c_str());
+        progress.emplace(options->Ticks);
         const auto sink = MakeSinkFor(*options, renderer.FrameWidth(), renderer.FrameHeight());
         std::optional<TSheetData> data;
         if (!options->DataFile.empty())
-            data.emplace(*options, renderer.FrameWidth(), renderer.FrameHeight());
-        renderer.Render(*sink, [&](int Done) { progress.Tick(Done); });
+            data.emplace(*options, renderer.FrameWidth(), renderer.FrameHeight(), renderer.TagsOverTicks(options->Ticks));
+        renderer.Render(*sink, [&](int Done) { progress->Tick(Done); });
         sink->Finish();
         if (data) {
             try {
@@ -96,13 +102,15 @@ int main(int argc, char** argv)
         }
         note = sink->Note();
     } catch (const EInterrupted&) {
-        progress.Clear();
+        if (progress)
+            progress->Clear();
         EndByInterruption();
     } catch (const std::exception& failure) {
-        progress.Clear();
+        if (progress)
+            progress->Clear();
         ExitWithError(Program, failure.what());
     }
-    progress.Done();
+    progress->Done();
     if (!note.empty())
         std::fprintf(stderr, "%s: %s\n", Program, note.c_str());
     return 0;

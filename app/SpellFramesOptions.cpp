@@ -1,15 +1,18 @@
 #include "SpellFramesOptions.h"
 
 #include "CommandLine.h"
+#include "DecodedImage.h"
 #include "FileBytes.h"
 #include "FrameSink.h"
 #include "PrintableText.h"
 #include "SpellsFile.h"
+#include "TCharacter.h"
 
 #include <filesystem>
 
 #include <algorithm>
 #include <cctype>
+#include <numeric>
 
 namespace {
 
@@ -55,13 +58,24 @@ const TOption Fit("fit",
     "frame composed on the floor under it.");
 const TOption Scale("scale", "Enlarge every output N times, each pixel an N x N block, 1 to 16 (default 1).",
     "N");
+const TOption FrameSize("frame-size",
+    "The sprite is a sheet of frames of W x H pixels, read left to right and top to bottom.", "WxH");
+const TOption FrameMs("frame-ms", "Each frame of a --frame-size sheet shows N ms, 1 to 60000 (default 100).", "N");
+const TOption Tag("tag", "Play the character's frames of tag NAME (in any case), in its direction (default: every "
+                         "frame forward).", "NAME");
+const TOption Alone("alone",
+    "Write the character's frames alone, the spell applied, at their own size: no floor, tile or blur, the "
+    "background transparent.");
+const TOption DataFormat("data-format",
+    "The --data JSON's frames as an array (default) or as a hash keyed by name.", "array|hash");
 
 class TSpellFramesCommandLine : public TCommandLine {
 public:
     TSpellFramesCommandLine()
         : TCommandLine("spell-frames", Description, 0, Epilogue)
     {
-        AddOptions({ Spell, SpellsOption, Ticks, SpriteOption, TileOption, Out, Columns, Frames, Data, Scale, Fit });
+        AddOptions({ Spell, SpellsOption, Ticks, SpriteOption, TileOption, Out, Columns, Frames, Data, Scale, Fit,
+            FrameSize, FrameMs, Tag, Alone, DataFormat });
     }
 };
 
@@ -87,10 +101,31 @@ bool ResolveSpell(TSpellFramesOptions& Options, const std::string& Typed, bool T
         return false;
     }
     Options.Spell = spell->Name;
+    Options.TicksGiven = TicksGiven;
     if (!TicksGiven && spell->Ticks)
         Options.Ticks = *spell->Ticks;
     Options.Looping = !spell->Ticks || spell->Repeat ? TLooping::Forever : TLooping::Once;
     return true;
+}
+
+bool ParseFrameSize(const std::string& Text, TSpellFramesOptions& Options)
+{
+    const std::size_t x = Text.find_first_of("xX");
+    if (x == std::string::npos)
+        return false;
+    const auto width = NumberIn(Text.substr(0, x), 1, MaxImageSide);
+    const auto height = NumberIn(Text.substr(x + 1), 1, MaxImageSide);
+    if (!width || !height)
+        return false;
+    Options.FrameWidth = *width;
+    Options.FrameHeight = *height;
+    return true;
+}
+
+// More columns than frames would only add white.
+void SettleColumns(TSpellFramesOptions& Options)
+{
+    Options.Columns = std::min(Options.ColumnsAsked == 0 ? 8 : Options.ColumnsAsked, Options.Ticks);
 }
 
 } // namespace
@@ -121,8 +156,8 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
         int Max;
     };
     for (const TNumber& number :
-        { TNumber { Ticks, options.Ticks, MaxTicks }, TNumber { Columns, options.Columns, MaxTicks },
-            TNumber { Scale, options.Scale, MaxScale } }) {
+        { TNumber { Ticks, options.Ticks, MaxTicks }, TNumber { Columns, options.ColumnsAsked, MaxTicks },
+            TNumber { Scale, options.Scale, MaxScale }, TNumber { FrameMs, options.FrameMs, MaxFrameMs } }) {
         if (!parser.IsSet(number.Option))
             continue;
         const auto parsed = NumberIn(value(number.Option), 1, number.Max);
@@ -162,9 +197,58 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
         Error = "--data is for a .png sheet only";
         return std::nullopt;
     }
+    if (parser.IsSet(FrameSize) && !ParseFrameSize(value(FrameSize), options)) {
+        Error = "--frame-size takes a width and a height from 1 to " + std::to_string(MaxImageSide) + ", as 32x48";
+        return std::nullopt;
+    }
+    if (parser.IsSet(FrameMs) && !parser.IsSet(FrameSize)) {
+        Error = "--frame-ms is for a --frame-size sheet only";
+        return std::nullopt;
+    }
+    options.Tag = value(Tag);
+    options.Alone = parser.IsSet(Alone);
+    if (parser.IsSet(Alone) && parser.IsSet(Fit)) {
+        Error = "--alone and --fit do not go together: --alone has no window to lay out";
+        return std::nullopt;
+    }
+    if (parser.IsSet(DataFormat)) {
+        const std::string format = value(DataFormat);
+        if (format != "array" && format != "hash") {
+            Error = "--data-format takes array or hash";
+            return std::nullopt;
+        }
+        if (!parser.IsSet(Data)) {
+            Error = "--data-format is for --data only";
+            return std::nullopt;
+        }
+        options.HashData = format == "hash";
+    }
     if (!ResolveSpell(options, value(Spell), parser.IsSet(Ticks), Error))
         return std::nullopt;
-    // More columns than frames would only add white.
-    options.Columns = std::min(options.Columns == 0 ? 8 : options.Columns, options.Ticks);
+    SettleColumns(options);
     return options;
+}
+
+bool SettleTicks(TSpellFramesOptions& Options, std::int64_t LoopMs, std::string& Error)
+{
+    if (Options.TicksGiven || LoopMs <= 0)
+        return true;
+    // The loop is back at its start after the fewest ticks of 75 ms that
+    // are a whole number of loops.
+    const std::int64_t loopTicks = LoopMs / std::gcd(std::int64_t(TickMs), LoopMs);
+    const TSpellbook spellbook(Options.FileSpells);
+    const TSpellDefinition* spell = spellbook.Find(Options.Spell);
+    std::int64_t ticks = loopTicks;
+    if (spell && spell->Ticks && spell->Repeat)
+        ticks = std::lcm(loopTicks, std::int64_t(*spell->Ticks));
+    else if (spell && spell->Ticks)
+        ticks = (*spell->Ticks + loopTicks - 1) / loopTicks * loopTicks;
+    if (ticks > MaxTicks) {
+        Error = "the character's loop and the spell are back at their start together only after " + std::to_string(ticks)
+            + " ticks; give --ticks (at most " + std::to_string(MaxTicks) + ")";
+        return false;
+    }
+    Options.Ticks = int(ticks);
+    SettleColumns(Options);
+    return true;
 }

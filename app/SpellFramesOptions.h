@@ -3,6 +3,7 @@
 #include "FrameSink.h"
 #include "Spellbook.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,17 +22,34 @@ struct TSpellFramesOptions {
     std::string FramesFolder; // --frames
     std::string DataFile; // --data: the sheet's frames as JSON
     bool Fit = false; // --fit: the window's layout made for the art
+    // An animated character: a sheet's grid (--frame-size) and its frames'
+    // time (--frame-ms), the tag to play (--tag, in any case).
+    int FrameWidth = 0, FrameHeight = 0;
+    int FrameMs = 100;
+    std::string Tag;
+    bool Alone = false; // --alone: the character's frames alone, background transparent
+    bool HashData = false; // --data-format hash: frames keyed by name
+    bool TicksGiven = false;
+    int ColumnsAsked = 0; // --columns, 0 for the default
     bool Help = false;
     bool Version = false;
 };
 
 constexpr int MaxTicks = 10000;
+constexpr int MaxFrameMs = 60000;
 constexpr int MaxScale = 16;
 
 // Parses the arguments after the program name. Returns the options, or puts
 // a one-line reason in Error.
 std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std::string>& Arguments, std::string& Error);
 
+
+// Sets Ticks where --ticks was not given, for a character whose loop of
+// frames takes LoopMs (0 for a still sprite): the fewest ticks after which
+// the loop and a repeating spell are back at their start together, or, for
+// a spell that plays once, that loop's ticks until it has played. Then the
+// sheet's columns. Returns false, with the reason in Error, past MaxTicks.
+bool SettleTicks(TSpellFramesOptions& Options, std::int64_t LoopMs, std::string& Error);
 
 // What --help and --version print.
 std::string SpellFramesHelp();

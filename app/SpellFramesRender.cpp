@@ -1,6 +1,8 @@
 #include "SpellFramesRender.h"
 
 #include "BitmapErrors.h"
+#include "CharacterErrors.h"
+#include "CharacterFile.h"
 #include "CommandLine.h"
 #include "FileBytes.h"
 #include "Interruption.h"
@@ -28,13 +30,32 @@ void Load(TBitmap& Bitmap, const std::string& File)
     }
 }
 
-bool SamePixels(const TBitmap& A, const TBitmap& B)
+TCharacter LoadCharacter(const TSpellFramesOptions& Options)
 {
-    if (A.Width() != B.Width() || A.Height() != B.Height())
+    try {
+        return ReadCharacter(Options.Sprite, { Options.FrameWidth, Options.FrameHeight, Options.FrameMs });
+    } catch (const ECannotOpenFile& error) {
+        throw ERenderFailed(ToolMessage(error.what()));
+    } catch (const ECharacterFileError& error) {
+        throw ERenderFailed(ToolMessage(error.what()));
+    } catch (const std::exception& error) {
+        throw ERenderFailed(PrintableText(Options.Sprite) + ": " + ToolMessage(error.what()));
+    }
+}
+
+// Whether Read holds the frames as Loaded holds them.
+bool SameFrames(const TCharacter& Read, const TCharacterFrames& Loaded)
+{
+    const TCharacter& loaded = Loaded.Character();
+    if (Read.Width != loaded.Width || Read.Height != loaded.Height || int(Read.Frames.size()) != Loaded.Count()
+        || Read.DurationsMs != loaded.DurationsMs)
         return false;
-    for (int y = 0; y < A.Height(); ++y)
-        if (std::memcmp(A.ScanLine(y), B.ScanLine(y), std::size_t(A.Width()) * 3) != 0)
-            return false;
+    for (std::size_t i = 0; i < Read.Frames.size(); ++i)
+        for (int y = 0; y < Read.Height; ++y)
+            if (std::memcmp(Read.Frames[i].Pixels.data() + std::size_t(y) * Read.Frames[i].Stride,
+                    Loaded.Loaded(int(i)).ScanLine(y), std::size_t(Read.Width) * 3)
+                != 0)
+                return false;
     return true;
 }
 
@@ -43,22 +64,32 @@ bool SamePixels(const TBitmap& A, const TBitmap& B)
 TSpellRenderer::TSpellRenderer(const TSpellFramesOptions& Options)
     : options_(Options)
 {
-    // As the window starts: sprite and frame buffer from the sprite file,
-    // white transparent; the tile opaque; the floor drawn once.
+    // As the window starts: the sprite (the frame its first tick shows) and
+    // the frame buffer from the sprite's files, white transparent; the tile
+    // opaque; the floor drawn once.
     tile_.SetMatte(FormColour); // a transparent pixel of a tile shows the form
-    Load(sprite_, Options.Sprite);
+    TCharacter character = LoadCharacter(Options);
     Load(tile_, Options.Tile);
-    Load(frameBuffer_, Options.Sprite);
-    firstSprite_.Assign(sprite_);
-    if (!SamePixels(frameBuffer_, firstSprite_))
-        throw ERenderFailed(PrintableText(Options.Sprite) + " changed while it was being read");
-    for (TBitmap* keyed : { &sprite_, &frameBuffer_ }) {
+    const std::vector<TFrameTag> tags = character.Tags;
+    if (!character_.Load(std::move(character), Options.Tag))
+        throw ERenderFailed(tags.empty() ? PrintableText(Options.Sprite) + " has no tags, so no tag \""
+                + PrintableText(Options.Tag) + "\""
+                                         : "no tag \"" + PrintableText(Options.Tag) + "\" in "
+                + PrintableText(Options.Sprite) + "; its tags are " + PrintableText(TagNames(tags)));
+    frameBuffer_.Assign(character_.Loaded(character_.FrameAt(0)));
+    for (TBitmap* keyed : { &frameBuffer_ }) {
         keyed->SetTransparentColor(clWhite);
         keyed->SetTransparent(true);
     }
+    if (Options.Alone) {
+        frameWidth_ = character_.Width();
+        frameHeight_ = character_.Height();
+        return;
+    }
     // The window's layout: the spells file's names make it taller.
     const int fileSpells = int(Options.FileSpells.size());
-    layout_ = Options.Fit ? FittedLayout(tile_.Width(), tile_.Height(), sprite_.Width(), sprite_.Height(), 0, fileSpells)
+    layout_ = Options.Fit ? FittedLayout(tile_.Width(), tile_.Height(), frameBuffer_.Width(), frameBuffer_.Height(), 0,
+                                fileSpells)
                           : FixedLayout(fileSpells);
     if (!FitsAWindow(layout_))
         throw ERenderFailed(TooLargeForAWindow(layout_));
@@ -70,31 +101,83 @@ TSpellRenderer::TSpellRenderer(const TSpellFramesOptions& Options)
 
 void TSpellRenderer::Render(TFrameSink& Sink, const std::function<void(int)>& Progress)
 {
-    // The selection takes effect at the first tick, which reloads the sprite.
+    // The selection takes effect at the first tick, which restarts the
+    // sprite from its files: files that changed since start-up are refused
+    // rather than rendered half and half.
+    if (!SameFrames(LoadCharacter(options_), character_))
+        throw ERenderFailed(PrintableText(options_.Sprite) + " changed while it was being read");
     const TSpellbook spellbook(options_.FileSpells);
     TSpellRun run;
-    PixelArray spriteRows;
+    character_.Start(run, spellbook.Find(options_.Spell));
     for (int tick = 1; tick <= options_.Ticks; ++tick) {
-        if (tick == 1) {
-            Load(sprite_, options_.Sprite);
-            if (!SamePixels(sprite_, firstSprite_))
-                throw ERenderFailed(PrintableText(options_.Sprite) + " changed while it was being read");
-            FillPixelArray(spriteRows, sprite_);
-            run.Start(spellbook.Find(options_.Spell), sprite_);
-        }
         ThrowIfInterrupted();
-        const TBitmap* shown = run.Tick(sprite_, spriteRows);
-        composer_.Compose(frameBuffer_, tile_, shown, layout_, FormColour);
-        composer_.Show(frameBuffer_, *client_.Canvas(), layout_.FrameLeft, layout_.FrameTop, layout_);
-        Sink.Add(Enlarged(FrameArea(), options_.Scale));
+        const TBitmap* shown = character_.Tick(run, tick - 1);
+        if (options_.Alone) {
+            Sink.Add(Enlarged(Alone(shown), options_.Scale));
+        } else {
+            composer_.Compose(frameBuffer_, tile_, shown, layout_, FormColour);
+            composer_.Show(frameBuffer_, *client_.Canvas(), layout_.FrameLeft, layout_.FrameTop, layout_);
+            Sink.Add(Enlarged(FrameArea(), options_.Scale));
+        }
         if (Progress)
             Progress(tick);
     }
 }
 
+std::vector<TFrameTag> TSpellRenderer::TagsOverTicks(int Ticks) const
+{
+    if (const TFrameTag* tag = character_.Tag())
+        return { { tag->Name, 0, Ticks - 1, TLoopDirection::Forward } };
+    std::vector<TFrameTag> over;
+    if (!character_.Animated())
+        return over;
+    for (const TFrameTag& tag : character_.Character().Tags) {
+        const auto inTag = [&](int Tick) {
+            const int frame = character_.FrameAt(Tick);
+            return frame >= tag.From && frame <= tag.To;
+        };
+        for (int from = 0; from < Ticks; ++from) {
+            if (!inTag(from))
+                continue;
+            int to = from;
+            std::vector<bool> seen(std::size_t(tag.To - tag.From + 1));
+            while (to < Ticks && inTag(to))
+                seen[std::size_t(character_.FrameAt(to++) - tag.From)] = true;
+            if (std::find(seen.begin(), seen.end(), false) == seen.end()) {
+                over.push_back({ tag.Name, from, to - 1, TLoopDirection::Forward });
+                break;
+            }
+            from = to;
+        }
+    }
+    return over;
+}
+
+TRgbFrame TSpellRenderer::Alone(const TBitmap* Shown) const
+{
+    const std::size_t pixels = std::size_t(frameWidth_) * frameHeight_;
+    TRgbFrame frame { frameWidth_, frameHeight_, std::vector<std::uint8_t>(pixels * 3, 255),
+        std::vector<std::uint8_t>(pixels, 0) };
+    if (!Shown)
+        return frame; // a blink hides the character
+    for (int y = 0; y < frameHeight_; ++y) {
+        const std::uint8_t* src = Shown->ScanLine(y);
+        std::uint8_t* rgb = frame.Rgb.data() + std::size_t(y) * frameWidth_ * 3;
+        std::uint8_t* alpha = frame.Alpha.data() + std::size_t(y) * frameWidth_;
+        for (int x = 0; x < frameWidth_; ++x) {
+            const std::uint8_t b = src[3 * x], g = src[3 * x + 1], r = src[3 * x + 2];
+            rgb[3 * x] = r;
+            rgb[3 * x + 1] = g;
+            rgb[3 * x + 2] = b;
+            alpha[x] = r == 255 && g == 255 && b == 255 ? 0 : 255;
+        }
+    }
+    return frame;
+}
+
 TRgbFrame TSpellRenderer::FrameArea() const
 {
-    TRgbFrame frame { frameWidth_, frameHeight_, std::vector<std::uint8_t>(std::size_t(frameWidth_) * frameHeight_ * 3) };
+    TRgbFrame frame { frameWidth_, frameHeight_, std::vector<std::uint8_t>(std::size_t(frameWidth_) * frameHeight_ * 3), {} };
     for (int y = 0; y < frameHeight_; ++y) {
         const std::uint8_t* src = client_.ScanLine(layout_.FrameTop + y) + 3 * layout_.FrameLeft;
         std::uint8_t* dst = frame.Rgb.data() + std::size_t(y) * frameWidth_ * 3;
@@ -122,5 +205,5 @@ std::unique_ptr<TFrameSink> MakeSinkFor(const TSpellFramesOptions& Options, int 
         break;
     }
     return MakeSheetSink(FilePath(Options.OutFile), Options.Columns, Options.Ticks, FrameWidth * Options.Scale,
-        FrameHeight * Options.Scale);
+        FrameHeight * Options.Scale, Options.Alone);
 }

@@ -2,6 +2,7 @@
 // The rendering of spell-frames: the window's ticks without a window, from
 // a fresh start and the program's own random sequence, each tick's frame
 // (what the window shows in the sprite frame's area) handed to a sink.
+#include "CharacterFrames.h"
 #include "FrameSink.h"
 #include "SpellFramesOptions.h"
 #include "SpellTick.h"
@@ -18,13 +19,23 @@ public:
 
 class TSpellRenderer {
 public:
-    // Loads the sprite and the tile as the window does at start-up and
-    // draws the floor. Throws ERenderFailed.
+    // Loads the sprite (a still image or an animated character) and the
+    // tile as the window does at start-up and draws the floor. Throws
+    // ERenderFailed.
     explicit TSpellRenderer(const TSpellFramesOptions& Options);
 
-    // The size of each frame before --scale: the sprite's, clipped to the window.
+    // The size of each frame before --scale: the sprite's, clipped to the
+    // window; with --alone the character's own.
     int FrameWidth() const { return frameWidth_; }
     int FrameHeight() const { return frameHeight_; }
+    // How long one loop of the character's frames takes; 0 for a still sprite.
+    std::int64_t LoopMs() const { return character_.Animated() ? character_.Clock().LoopMs() : 0; }
+    // What the reader could read only in part, for standard error.
+    const std::vector<std::string>& Notes() const { return character_.Character().Notes; }
+    // The character's tags over Ticks rendered ticks: each tag whose frames
+    // a run of consecutive ticks shows in full, spanning that run (the
+    // first); with --tag, that tag over every tick.
+    std::vector<TFrameTag> TagsOverTicks(int Ticks) const;
 
     // Renders every tick into Sink (not finishing it), calling Progress
     // with the number of ticks done. Throws ERenderFailed, or what Sink throws.
@@ -32,10 +43,12 @@ public:
 
 private:
     TRgbFrame FrameArea() const;
+    // What the spell shows of the character alone: background see-through.
+    TRgbFrame Alone(const TBitmap* Shown) const;
 
     const TSpellFramesOptions& options_;
-    TBitmap sprite_, tile_, frameBuffer_, client_;
-    TBitmap firstSprite_; // the sprite as loaded at start-up, to tell a change
+    TCharacterFrames character_;
+    TBitmap tile_, frameBuffer_, client_;
     TPreviewLayout layout_;
     TFrameComposer composer_;
     int frameWidth_ = 0, frameHeight_ = 0;

@@ -7,6 +7,7 @@ each pixel of the 16 x 16 map becoming a square block so the art stays crisp,
 and as one Windows icon holding nine of those images.
 Run it from anywhere: python3 assets/make_assets.py
 """
+import json
 import os
 import struct
 import zlib
@@ -138,18 +139,20 @@ def write_bmp24(path, width, height, pixel):
         out.write(header + info + data)
 
 
-def write_png(path, size, pixel):
-    """pixel(x, y) gives (red, green, blue, alpha)."""
+def write_png(path, size, pixel, height=None):
+    """pixel(x, y) gives (red, green, blue, alpha); size x size pixels, or
+    size x height."""
+    width, height = size, height or size
     raw = bytearray()
-    for y in range(size):
+    for y in range(height):
         raw.append(0)
-        for x in range(size):
+        for x in range(width):
             raw += bytes(pixel(x, y))
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
 
-    ihdr = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     with open(path, "wb") as out:
         out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
@@ -206,11 +209,58 @@ def tile_pixel(x, y):
     return tuple(max(0, min(254, base + grain + shade + highlight)) for base in (150, 132, 104))
 
 
+# The sample character: the mage idling (a breath: the body a pixel lower)
+# and walking (the legs stepping apart and together, the body bobbing), as
+# one sheet of 32 x 40 frames with its data beside it, the way pixel
+# editors export an animated character.
+WALKER_FRAMES = [  # (body down by, left leg right by, right leg right by, ms)
+    (0, 0, 0, 400), (1, 0, 0, 400),
+    (0, -1, 1, 120), (1, 0, 0, 120), (0, 1, -1, 120), (1, 0, 0, 120),
+]
+WALKER_TAGS = [("idle", 0, 1, "pingpong"), ("walk", 2, 5, "forward")]
+LEGS_FROM = 32
+
+
+def walker_pixel(rows, frame, x, y):
+    """(red, green, blue, alpha) of the character's frame at (x, y)."""
+    bob, left, right, _ = WALKER_FRAMES[frame]
+    body_y = y - bob
+    if 0 <= body_y < LEGS_FROM and rows[body_y][x] != ".":
+        return PLAYER_COLOURS[rows[body_y][x]] + (255,)
+    if y >= LEGS_FROM:
+        for shift, half in ((left, range(0, 16)), (right, range(16, 32))):
+            source = x - shift
+            if source in half and rows[y][source] != ".":
+                return PLAYER_COLOURS[rows[y][source]] + (255,)
+    return (255, 255, 255, 0)
+
+
+def write_walker(rows):
+    count = len(WALKER_FRAMES)
+    write_png(os.path.join(HERE, "walker.png"), PLAYER_WIDTH * count,
+              lambda x, y: walker_pixel(rows, x // PLAYER_WIDTH, x % PLAYER_WIDTH, y), PLAYER_HEIGHT)
+    frames = []
+    for i, (_, _, _, ms) in enumerate(WALKER_FRAMES):
+        rect = {"x": i * PLAYER_WIDTH, "y": 0, "w": PLAYER_WIDTH, "h": PLAYER_HEIGHT}
+        frames.append({"filename": f"walker {i}", "frame": rect, "rotated": False, "trimmed": False,
+                       "spriteSourceSize": dict(rect, x=0), "sourceSize": {"w": PLAYER_WIDTH, "h": PLAYER_HEIGHT},
+                       "duration": ms})
+    tags = [{"name": name, "from": first, "to": last, "direction": direction}
+            for name, first, last, direction in WALKER_TAGS]
+    data = {"frames": frames, "meta": {"image": "walker.png", "format": "RGBA8888",
+                                       "size": {"w": PLAYER_WIDTH * count, "h": PLAYER_HEIGHT}, "scale": "1",
+                                       "frameTags": tags}}
+    with open(os.path.join(HERE, "walker.json"), "w") as out:
+        json.dump(data, out, indent=1)
+        out.write("\n")
+
+
 def main():
     rows = parse_map(PLAYER_MAP, PLAYER_WIDTH, PLAYER_HEIGHT)
     write_bmp24(os.path.join(HERE, "player.bmp"), PLAYER_WIDTH, PLAYER_HEIGHT,
                 lambda x, y: PLAYER_COLOURS[rows[y][x]])
     write_bmp24(os.path.join(HERE, "tile.bmp"), 40, 40, tile_pixel)
+    write_walker(rows)
     icon = parse_map(ICON_MAP, 16, 16)
     for size in ICON_SIZES:
         scale = size // 16

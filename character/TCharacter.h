@@ -45,6 +45,10 @@ const char* LoopDirectionName(TLoopDirection Direction);
 // ping-pong reverse To..From and back to To - 1.
 std::vector<int> LoopFrames(const TFrameTag& Tag);
 
+// The character's clock counts the preview's ticks: tick k (0 at a
+// selection) shows the frame at TickMs * k, whatever the pace.
+constexpr int TickMs = 75;
+
 // The character's own clock: which frame shows at a time, counted round a
 // loop of frames.
 class TCharacterClock {

@@ -53,9 +53,10 @@ void CheckOutputSize(TOutputFormat Format, int Width, int Height, int Count = 1,
 std::optional<TOutputFormat> OutputFormatOf(const std::filesystem::path& File);
 
 // One sheet of Count frames of FrameWidth x FrameHeight, Columns to a row,
-// in tick order; cells without a frame stay white.
+// in tick order; cells without a frame stay white, and see-through in a
+// sheet WithAlpha (RGBA, for frames with alpha).
 std::unique_ptr<TFrameSink> MakeSheetSink(const std::filesystem::path& File, int Columns, int Count, int FrameWidth,
-    int FrameHeight);
+    int FrameHeight, bool WithAlpha = false);
 // Count frames as Folder/frame-0001.png and on, written all or nothing: the
 // frames gather in a hidden folder inside Folder, and only Finish moves them
 // in, taking away the frame files of an earlier run (and nothing else). A
@@ -73,7 +74,10 @@ bool IsFrameFileName(std::string_view Name);
 enum class TLooping { Forever, Once };
 
 // Frames alternate 80 and 70 ms, so that every two take 150 ms. A frame of
-// more than 256 colours is reduced by giflib's quantiser.
+// more than 256 colours is reduced by giflib's quantiser. A frame with alpha
+// has a transparent index for its see-through pixels (and 255 colours for
+// the rest), and is cleared before the next.
 std::unique_ptr<TFrameSink> MakeGifSink(const std::filesystem::path& File, TLooping Looping = TLooping::Forever);
-// Lossless, 75 ms a frame.
+// Lossless, 75 ms a frame; with alpha where the frames have it, the colour
+// under see-through pixels kept.
 std::unique_ptr<TFrameSink> MakeWebpSink(const std::filesystem::path& File, TLooping Looping = TLooping::Forever);

@@ -31,21 +31,33 @@ struct TIndexedFrame {
     std::vector<GifColorType> Colours;
     std::vector<GifByteType> Indices;
     bool Reduced = false;
+    int Transparent = NO_TRANSPARENT_COLOR;
 };
+
+// A frame with alpha keeps index 0 for its see-through pixels.
+bool SeeThrough(const TRgbFrame& Frame, std::size_t Pixel) { return !Frame.Alpha.empty() && Frame.Alpha[Pixel] < 128; }
 
 bool ExactColours(const TRgbFrame& Frame, TIndexedFrame& Out)
 {
     std::unordered_map<std::uint32_t, GifByteType> index;
     const std::size_t pixels = std::size_t(Frame.Width) * Frame.Height;
     Out.Indices.resize(pixels);
+    if (!Frame.Alpha.empty()) {
+        Out.Colours.push_back({ 255, 255, 255 });
+        Out.Transparent = 0;
+    }
     for (std::size_t i = 0; i < pixels; ++i) {
+        if (SeeThrough(Frame, i)) {
+            Out.Indices[i] = 0;
+            continue;
+        }
         const std::uint8_t* p = Frame.Rgb.data() + 3 * i;
         const std::uint32_t key = std::uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
         auto found = index.find(key);
         if (found == index.end()) {
-            if (index.size() == 256)
+            if (Out.Colours.size() == 256)
                 return false;
-            found = index.emplace(key, GifByteType(index.size())).first;
+            found = index.emplace(key, GifByteType(Out.Colours.size())).first;
             Out.Colours.push_back({ p[0], p[1], p[2] });
         }
         Out.Indices[i] = found->second;
@@ -58,6 +70,7 @@ TIndexedFrame Indexed(const TRgbFrame& Frame)
     TIndexedFrame out;
     if (ExactColours(Frame, out))
         return out;
+    out = {};
     const std::size_t pixels = std::size_t(Frame.Width) * Frame.Height;
     std::vector<GifByteType> red(pixels), green(pixels), blue(pixels);
     for (std::size_t i = 0; i < pixels; ++i) {
@@ -65,14 +78,21 @@ TIndexedFrame Indexed(const TRgbFrame& Frame)
         green[i] = Frame.Rgb[3 * i + 1];
         blue[i] = Frame.Rgb[3 * i + 2];
     }
-    int size = 256;
+    const bool withAlpha = !Frame.Alpha.empty();
+    int size = withAlpha ? 255 : 256;
     out.Colours.assign(256, {});
     out.Indices.assign(pixels, 0);
     if (GifQuantizeBuffer(unsigned(Frame.Width), unsigned(Frame.Height), &size, red.data(), green.data(), blue.data(),
-            out.Indices.data(), out.Colours.data())
+            out.Indices.data(), out.Colours.data() + (withAlpha ? 1 : 0))
         != GIF_OK)
         throw EExportFailed("cannot reduce a frame to 256 colours");
-    out.Colours.resize(std::size_t(size));
+    out.Colours.resize(std::size_t(size) + (withAlpha ? 1 : 0));
+    if (withAlpha) {
+        out.Colours[0] = { 255, 255, 255 };
+        out.Transparent = 0;
+        for (std::size_t i = 0; i < pixels; ++i)
+            out.Indices[i] = SeeThrough(Frame, i) ? 0 : GifByteType(out.Indices[i] + 1);
+    }
     out.Reduced = true;
     return out;
 }
@@ -118,9 +138,11 @@ public:
         std::copy(indexed.Colours.begin(), indexed.Colours.end(), map->Colors);
 
         GraphicsControlBlock control {};
-        control.DisposalMode = DISPOSE_DO_NOT;
+        // A see-through frame is cleared before the next, or the frames
+        // before it would show through.
+        control.DisposalMode = indexed.Transparent == NO_TRANSPARENT_COLOR ? DISPOSE_DO_NOT : DISPOSE_BACKGROUND;
         control.DelayTime = DelayOf(frames_);
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        control.TransparentColor = indexed.Transparent;
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
         const bool written = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK

@@ -30,7 +30,7 @@ void WritePngShownAs(const TRgbFrame& Frame, const std::filesystem::path& Writte
 
 class TSheetSink : public TFrameSink {
 public:
-    TSheetSink(const std::filesystem::path& File, int Columns, int Count, int FrameWidth, int FrameHeight)
+    TSheetSink(const std::filesystem::path& File, int Columns, int Count, int FrameWidth, int FrameHeight, bool WithAlpha)
         : out_((CheckOutputSize(TOutputFormat::PngSheet, FrameWidth, FrameHeight, Count, Columns), File))
         , columns_(Columns)
     {
@@ -39,6 +39,8 @@ public:
             sheet_.Width = Columns * FrameWidth;
             sheet_.Height = rows * FrameHeight;
             sheet_.Rgb.assign(std::size_t(sheet_.Width) * sheet_.Height * 3, 255);
+            if (WithAlpha) // cells without a frame see-through
+                sheet_.Alpha.assign(std::size_t(sheet_.Width) * sheet_.Height, 0);
         } catch (const std::bad_alloc&) {
             throw EExportFailed("not enough memory for a " + std::to_string(sheet_.Width) + " x "
                 + std::to_string(sheet_.Height) + " sheet; use --frames DIR");
@@ -53,6 +55,15 @@ public:
         for (int y = 0; y < Frame.Height; ++y)
             std::copy_n(Frame.Rgb.data() + y * rowBytes, rowBytes,
                 sheet_.Rgb.data() + (std::size_t(top + y) * sheet_.Width + left) * 3);
+        if (sheet_.Alpha.empty())
+            return;
+        for (int y = 0; y < Frame.Height; ++y) {
+            std::uint8_t* alpha = sheet_.Alpha.data() + std::size_t(top + y) * sheet_.Width + left;
+            if (Frame.Alpha.empty())
+                std::fill_n(alpha, Frame.Width, 255);
+            else
+                std::copy_n(Frame.Alpha.data() + std::size_t(y) * Frame.Width, Frame.Width, alpha);
+        }
     }
 
     void Finish() override
@@ -189,9 +200,9 @@ private:
 } // namespace
 
 std::unique_ptr<TFrameSink> MakeSheetSink(const std::filesystem::path& File, int Columns, int Count, int FrameWidth,
-    int FrameHeight)
+    int FrameHeight, bool WithAlpha)
 {
-    return std::make_unique<TSheetSink>(File, Columns, Count, FrameWidth, FrameHeight);
+    return std::make_unique<TSheetSink>(File, Columns, Count, FrameWidth, FrameHeight, WithAlpha);
 }
 
 std::unique_ptr<TFrameSink> MakeFramesFolderSink(const std::filesystem::path& Folder, int Count)

@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <cstdio>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -38,11 +39,11 @@ void OnWarning(png_structp, png_const_charp) {}
 
 // libpng reports errors by longjmp into this function, whose locals have no
 // destructors for the jump to skip.
-bool WriteRows(png_structp Png, png_infop Info, int Width, int Height, png_bytepp Rows)
+bool WriteRows(png_structp Png, png_infop Info, int Width, int Height, int ColourType, png_bytepp Rows)
 {
     if (setjmp(png_jmpbuf(Png)))
         return false;
-    png_set_IHDR(Png, Info, png_uint_32(Width), png_uint_32(Height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(Png, Info, png_uint_32(Width), png_uint_32(Height), 8, ColourType, PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(Png, Info);
     png_write_image(Png, Rows);
@@ -60,13 +61,26 @@ void WritePng(const TRgbFrame& Frame, const std::filesystem::path& File)
         throw EExportFailed("cannot write " + ShownName(File) + ": " + std::strerror(errno));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, OnError, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const bool withAlpha = !Frame.Alpha.empty();
+    std::vector<std::uint8_t> rgba;
+    if (withAlpha) {
+        const std::size_t pixels = std::size_t(Frame.Width) * Frame.Height;
+        rgba.resize(pixels * 4);
+        for (std::size_t i = 0; i < pixels; ++i) {
+            std::copy_n(Frame.Rgb.data() + 3 * i, 3, rgba.data() + 4 * i);
+            rgba[4 * i + 3] = Frame.Alpha[i];
+        }
+    }
+    const std::size_t rowBytes = std::size_t(Frame.Width) * (withAlpha ? 4 : 3);
+    png_bytep pixels = const_cast<png_bytep>(withAlpha ? rgba.data() : Frame.Rgb.data());
     std::vector<png_bytep> rows(std::size_t(Frame.Height));
     for (int y = 0; y < Frame.Height; ++y)
-        rows[std::size_t(y)] = const_cast<png_bytep>(Frame.Rgb.data()) + std::size_t(y) * Frame.Width * 3;
+        rows[std::size_t(y)] = pixels + std::size_t(y) * rowBytes;
     bool written = false;
     if (png && info) {
         png_set_write_fn(png, &target, WriteBytes, FlushBytes);
-        written = WriteRows(png, info, Frame.Width, Frame.Height, rows.data());
+        written = WriteRows(png, info, Frame.Width, Frame.Height, withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+            rows.data());
     }
     png_destroy_write_struct(&png, &info);
     const bool closed = std::fclose(target.File) == 0;

@@ -1,5 +1,6 @@
 #pragma once
-// Writes a frame as an 8-bit RGB PNG file, through libpng. Throws
+// Writes a frame as an 8-bit PNG file through libpng: RGB, or RGBA when
+// the frame has alpha. Throws
 // EExportFailed on any failure, with nothing printed.
 #include "RgbFrame.h"
 

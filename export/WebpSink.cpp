@@ -13,6 +13,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,8 +55,19 @@ public:
         picture.height = Frame.Height;
         picture.writer = WebPMemoryWrite;
         picture.custom_ptr = &encoded;
-        const bool done = WebPPictureImportRGB(&picture, Frame.Rgb.data(), Frame.Width * 3)
-            && WebPEncode(&config_, &picture);
+        bool imported = false;
+        if (Frame.Alpha.empty()) {
+            imported = WebPPictureImportRGB(&picture, Frame.Rgb.data(), Frame.Width * 3);
+        } else {
+            const std::size_t pixels = std::size_t(Frame.Width) * Frame.Height;
+            std::vector<std::uint8_t> rgba(pixels * 4);
+            for (std::size_t i = 0; i < pixels; ++i) {
+                std::copy_n(Frame.Rgb.data() + 3 * i, 3, rgba.data() + 4 * i);
+                rgba[4 * i + 3] = Frame.Alpha[i];
+            }
+            imported = WebPPictureImportRGBA(&picture, rgba.data(), Frame.Width * 4);
+        }
+        const bool done = imported && WebPEncode(&config_, &picture);
         const WebPEncodingError error = picture.error_code;
         WebPPictureFree(&picture);
         if (!done) {

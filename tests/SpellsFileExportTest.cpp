@@ -163,7 +163,7 @@ TEST_F(SpellsFileExport, SheetDataCoversTheSheetExactly)
     std::vector<int> covered(std::size_t(sheet.width()) * std::size_t(sheet.height()), 0);
     for (int i = 0; i < frames.size(); ++i) {
         const QJsonObject frame = frames[i].toObject();
-        EXPECT_EQ(frame["filename"].toString(), "Holy Fire " + QString::number(i));
+        EXPECT_EQ(frame["filename"].toString(), QString::number(i)) << "the names engines look frames up by";
         EXPECT_EQ(frame["duration"].toInt(), 75);
         EXPECT_FALSE(frame["rotated"].toBool());
         EXPECT_FALSE(frame["trimmed"].toBool());

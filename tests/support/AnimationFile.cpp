@@ -31,7 +31,7 @@ TAnimation ReadGif(const std::filesystem::path& File)
             animation.LoopCount = data.Bytes[1] | data.Bytes[2] << 8;
     }
     // Each frame drawn onto the canvas, which every frame here covers whole.
-    TRgbFrame canvas { gif->SWidth, gif->SHeight, std::vector<std::uint8_t>(std::size_t(gif->SWidth) * gif->SHeight * 3) };
+    TRgbFrame canvas { gif->SWidth, gif->SHeight, std::vector<std::uint8_t>(std::size_t(gif->SWidth) * gif->SHeight * 3), {} };
     for (int f = 0; f < gif->ImageCount; ++f) {
         const SavedImage& image = gif->SavedImages[f];
         const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
@@ -76,7 +76,7 @@ TAnimation ReadWebp(const std::filesystem::path& File)
                 animation.Read = false;
                 break;
             }
-            TRgbFrame frame { int(info.canvas_width), int(info.canvas_height), {} };
+            TRgbFrame frame { int(info.canvas_width), int(info.canvas_height), {}, {} };
             for (std::size_t i = 0; i < std::size_t(frame.Width) * frame.Height; ++i)
                 frame.Rgb.insert(frame.Rgb.end(), rgba + 4 * i, rgba + 4 * i + 3);
             animation.Frames.push_back(std::move(frame));
@@ -91,7 +91,7 @@ TAnimation ReadWebp(const std::filesystem::path& File)
 TRgbFrame ReadPng(const std::filesystem::path& File)
 {
     const QImage image = QImage(QString::fromStdString(File.string())).convertToFormat(QImage::Format_RGB888);
-    TRgbFrame frame { image.width(), image.height(), {} };
+    TRgbFrame frame { image.width(), image.height(), {}, {} };
     for (int y = 0; y < image.height(); ++y)
         frame.Rgb.insert(frame.Rgb.end(), image.constScanLine(y), image.constScanLine(y) + 3 * image.width());
     return frame;
