@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -31,22 +32,45 @@ TAnimation ReadGif(const std::filesystem::path& File)
             animation.LoopCount = data.Bytes[1] | data.Bytes[2] << 8;
     }
     // Each frame drawn onto the canvas, which every frame here covers whole.
-    TRgbFrame canvas { gif->SWidth, gif->SHeight, std::vector<std::uint8_t>(std::size_t(gif->SWidth) * gif->SHeight * 3), {} };
+    // A GIF with a transparent index reads with alpha: see-through pixels
+    // white and alpha 0, as the canvas starts and as disposal to the
+    // background leaves it.
+    bool seeThrough = false;
+    for (int f = 0; f < gif->ImageCount; ++f) {
+        GraphicsControlBlock control {};
+        DGifSavedExtensionToGCB(gif, f, &control);
+        seeThrough = seeThrough || control.TransparentColor != NO_TRANSPARENT_COLOR;
+    }
+    const std::size_t pixels = std::size_t(gif->SWidth) * gif->SHeight;
+    TRgbFrame canvas { gif->SWidth, gif->SHeight, std::vector<std::uint8_t>(pixels * 3, seeThrough ? 255 : 0),
+        std::vector<std::uint8_t>(seeThrough ? pixels : 0, 0) };
     for (int f = 0; f < gif->ImageCount; ++f) {
         const SavedImage& image = gif->SavedImages[f];
+        GraphicsControlBlock control {};
+        DGifSavedExtensionToGCB(gif, f, &control);
         const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
         for (int y = 0; y < image.ImageDesc.Height; ++y)
             for (int x = 0; x < image.ImageDesc.Width; ++x) {
                 const int index = image.RasterBits[y * image.ImageDesc.Width + x];
+                if (index == control.TransparentColor)
+                    continue;
                 const GifColorType c = map && index < map->ColorCount ? map->Colors[index] : GifColorType {};
-                std::uint8_t* p = canvas.Rgb.data()
-                    + (std::size_t(image.ImageDesc.Top + y) * canvas.Width + image.ImageDesc.Left + x) * 3;
+                const std::size_t at = std::size_t(image.ImageDesc.Top + y) * canvas.Width + image.ImageDesc.Left + x;
+                std::uint8_t* p = canvas.Rgb.data() + at * 3;
                 p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
+                if (seeThrough)
+                    canvas.Alpha[at] = 255;
             }
         animation.Frames.push_back(canvas);
-        GraphicsControlBlock control {};
-        DGifSavedExtensionToGCB(gif, f, &control);
         animation.DelaysMs.push_back(control.DelayTime * 10);
+        if (control.DisposalMode == DISPOSE_BACKGROUND && seeThrough)
+            for (int y = 0; y < image.ImageDesc.Height; ++y)
+                for (int x = 0; x < image.ImageDesc.Width; ++x) {
+                    const std::size_t at
+                        = std::size_t(image.ImageDesc.Top + y) * canvas.Width + image.ImageDesc.Left + x;
+                    std::fill_n(canvas.Rgb.data() + at * 3, 3, 255);
+                    canvas.Alpha[at] = 0;
+                }
     }
     DGifCloseFile(gif, &error);
     return animation;
@@ -77,8 +101,14 @@ TAnimation ReadWebp(const std::filesystem::path& File)
                 break;
             }
             TRgbFrame frame { int(info.canvas_width), int(info.canvas_height), {}, {} };
-            for (std::size_t i = 0; i < std::size_t(frame.Width) * frame.Height; ++i)
+            const std::size_t pixels = std::size_t(frame.Width) * frame.Height;
+            for (std::size_t i = 0; i < pixels; ++i)
                 frame.Rgb.insert(frame.Rgb.end(), rgba + 4 * i, rgba + 4 * i + 3);
+            // A frame with see-through pixels reads with its alpha.
+            for (std::size_t i = 0; i < pixels && frame.Alpha.empty(); ++i)
+                if (rgba[4 * i + 3] != 255)
+                    for (std::size_t j = 0; j < pixels; ++j)
+                        frame.Alpha.push_back(rgba[4 * j + 3]);
             animation.Frames.push_back(std::move(frame));
             animation.DelaysMs.push_back(timestamp - previous);
             previous = timestamp;
@@ -90,7 +120,19 @@ TAnimation ReadWebp(const std::filesystem::path& File)
 
 TRgbFrame ReadPng(const std::filesystem::path& File)
 {
-    const QImage image = QImage(QString::fromStdString(File.string())).convertToFormat(QImage::Format_RGB888);
+    const QImage read(QString::fromStdString(File.string()));
+    if (read.hasAlphaChannel()) {
+        const QImage image = read.convertToFormat(QImage::Format_RGBA8888);
+        TRgbFrame frame { image.width(), image.height(), {}, {} };
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const uchar* p = image.constScanLine(y) + 4 * x;
+                frame.Rgb.insert(frame.Rgb.end(), p, p + 3);
+                frame.Alpha.push_back(p[3]);
+            }
+        return frame;
+    }
+    const QImage image = read.convertToFormat(QImage::Format_RGB888);
     TRgbFrame frame { image.width(), image.height(), {}, {} };
     for (int y = 0; y < image.height(); ++y)
         frame.Rgb.insert(frame.Rgb.end(), image.constScanLine(y), image.constScanLine(y) + 3 * image.width());

@@ -16,5 +16,6 @@ struct TAnimation {
 
 TAnimation ReadGif(const std::filesystem::path& File);
 TAnimation ReadWebp(const std::filesystem::path& File);
-// A PNG through Qt's reader, as red, green, blue rows.
+// A PNG through Qt's reader, as red, green, blue rows, and its alpha where
+// it has an alpha channel.
 TRgbFrame ReadPng(const std::filesystem::path& File);
