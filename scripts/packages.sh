@@ -66,6 +66,21 @@ ensure_packages() {
     sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
+# ensure_engine_readers: game engines' own readers of sheet data (Phaser 3,
+# PixiJS 8, pinned by tests/engines/package-lock.json) from the npm
+# registry, for the tests to run in node, in build-engines/.
+ensure_engine_readers() {
+    command -v node >/dev/null || ensure_packages nodejs
+    command -v npm >/dev/null || ensure_packages npm
+    local dir=$ROOT/build-engines
+    if [ -d "$dir/node_modules" ] && cmp -s "$ROOT/tests/engines/package-lock.json" "$dir/package-lock.json"; then
+        return 0
+    fi
+    mkdir -p "$dir"
+    cp "$ROOT/tests/engines/package.json" "$ROOT/tests/engines/package-lock.json" "$dir/"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+}
+
 # configure_and_build PRESET [CMAKE_ARGS...]: an out-of-tree build with one
 # of CMakePresets.json's presets, safe to repeat.
 configure_and_build() {
