@@ -261,6 +261,18 @@ std::optional<int> NumberIn(const std::string& Text, int Min, int Max)
     return value;
 }
 
+std::optional<std::pair<int, int>> SizeIn(const std::string& Text, int Max)
+{
+    const std::size_t x = Text.find_first_of("xX");
+    if (x == std::string::npos)
+        return std::nullopt;
+    const auto width = NumberIn(Text.substr(0, x), 1, Max);
+    const auto height = NumberIn(Text.substr(x + 1), 1, Max);
+    if (!width || !height)
+        return std::nullopt;
+    return std::pair(*width, *height);
+}
+
 std::string ToolMessage(std::string Text)
 {
     if (Text.size() > 1 && std::isupper(static_cast<unsigned char>(Text[0]))

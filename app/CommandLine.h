@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline constexpr const char* ProgramVersion = "1.0.0.0";
@@ -86,6 +87,8 @@ std::vector<std::string> ArgumentsOf(int Argc, char** Argv);
 // The whole number Text spells, when it lies from Min to Max; nothing else
 // (no blanks, no sign, no trailing text).
 std::optional<int> NumberIn(const std::string& Text, int Min, int Max);
+// "WxH" (or "WXH"), each from 1 to Max.
+std::optional<std::pair<int, int>> SizeIn(const std::string& Text, int Max);
 
 // Every message of both programs has one form, as command-line tools write
 // them: "PROGRAM: what is wrong", starting in lower case (but for a name

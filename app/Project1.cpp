@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <tuple>
 #endif
 
 namespace {
@@ -39,7 +40,11 @@ void ReadCommandLine(int Argc, char** Argv)
         "N");
     const TOption fit("fit", "Lay the window out for the art: the floor's tiles side by side at their own "
                                         "size, the spell names and the note clear of the floor and the sprite.");
-    commandLine.AddOptions({ spells, zoom, fit });
+    const TOption frameSize("frame-size",
+        "The sprite is a sheet of frames of W x H pixels, read left to right and top to bottom.", "WxH");
+    const TOption frameMs("frame-ms", "Each frame of a --frame-size sheet shows N ms, 1 to 60000 (default 100).", "N");
+    const TOption tag("tag", "Play the character's frames of tag NAME (in any case); T plays the next tag.", "NAME");
+    commandLine.AddOptions({ spells, zoom, fit, frameSize, frameMs, tag });
     commandLine.AddPositional("SPRITE", "The sprite (default player.bmp).", "[SPRITE");
     commandLine.AddPositional("TILE", "The floor tile (default tile.bmp).", "[TILE]]");
     for (const char* name : { "platform", "platformpluginpath", "platformtheme", "plugin", "display", "name",
@@ -59,6 +64,21 @@ void ReadCommandLine(int Argc, char** Argv)
         StartZoom = *parsed;
     }
     FitLayout = commandLine.IsSet(fit);
+    if (commandLine.IsSet(frameSize)) {
+        const auto size = SizeIn(commandLine.Value(frameSize), MaxImageSide);
+        if (!size)
+            ExitWithError("Project1",
+                "--frame-size takes a width and a height from 1 to " + std::to_string(MaxImageSide) + ", as 32x48");
+        std::tie(CharacterOptions.FrameWidth, CharacterOptions.FrameHeight) = *size;
+    }
+    if (commandLine.IsSet(frameMs)) {
+        const std::optional<int> parsed = NumberIn(commandLine.Value(frameMs), 1, 60000);
+        if (!parsed || !commandLine.IsSet(frameSize))
+            ExitWithError("Project1", parsed ? "--frame-ms is for a --frame-size sheet only"
+                                             : "--frame-ms takes a whole number from 1 to 60000");
+        CharacterOptions.FrameMs = *parsed;
+    }
+    CharacterTag = commandLine.Value(tag);
     if (commandLine.IsSet(spells))
         SpellsFile = commandLine.Value(spells);
     const std::vector<std::string>& files = commandLine.Positional();

@@ -110,16 +110,10 @@ bool ResolveSpell(TSpellFramesOptions& Options, const std::string& Typed, bool T
 
 bool ParseFrameSize(const std::string& Text, TSpellFramesOptions& Options)
 {
-    const std::size_t x = Text.find_first_of("xX");
-    if (x == std::string::npos)
-        return false;
-    const auto width = NumberIn(Text.substr(0, x), 1, MaxImageSide);
-    const auto height = NumberIn(Text.substr(x + 1), 1, MaxImageSide);
-    if (!width || !height)
-        return false;
-    Options.FrameWidth = *width;
-    Options.FrameHeight = *height;
-    return true;
+    const auto size = SizeIn(Text, MaxImageSide);
+    if (size)
+        std::tie(Options.FrameWidth, Options.FrameHeight) = *size;
+    return size.has_value();
 }
 
 // More columns than frames would only add white.

@@ -50,11 +50,15 @@ void TBitmap::SetSize(int Width, int Height, TColor Fill)
 void TBitmap::LoadFromFile(const std::string& FileName)
 {
     const std::vector<std::uint8_t> bytes = ReadImageFile(FileName);
-    TDecodedImage image = DecodeImage(bytes, matte_);
-    width_ = image.Width;
-    height_ = image.Height;
-    stride_ = image.Stride;
-    pixels_ = std::move(image.Pixels);
+    TakeImage(DecodeImage(bytes, matte_));
+}
+
+void TBitmap::TakeImage(TDecodedImage Image)
+{
+    width_ = Image.Width;
+    height_ = Image.Height;
+    stride_ = Image.Stride;
+    pixels_ = std::move(Image.Pixels);
 }
 
 void TBitmap::Assign(const TBitmap& Source)

@@ -41,6 +41,8 @@ public:
     void LoadFromFile(const std::string& FileName);
     // Takes Source's size and pixels; keeps its own transparency and matte.
     void Assign(const TBitmap& Source);
+    // Takes a decoded image's pixels, as a load would.
+    void TakeImage(TDecodedImage Image);
 
     TColor Matte() const { return matte_; }
     void SetMatte(TColor Color) { matte_ = Color; }

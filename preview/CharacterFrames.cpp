@@ -12,13 +12,6 @@ std::string Folded(std::string Text)
     return Text;
 }
 
-void Fill(TBitmap& Bitmap, const TDecodedImage& Image)
-{
-    Bitmap.SetSize(Image.Width, Image.Height);
-    for (int y = 0; y < Image.Height; ++y)
-        std::memcpy(Bitmap.ScanLine(y), Image.Pixels.data() + std::size_t(y) * Image.Stride, std::size_t(Image.Width) * 3);
-}
-
 std::unique_ptr<TBitmap> Keyed()
 {
     auto bitmap = std::make_unique<TBitmap>();
@@ -58,12 +51,10 @@ bool TCharacterFrames::Load(TCharacter Character, const std::string& Tag)
     copies_.clear();
     for (std::size_t i = 0; i < count; ++i) {
         loaded_.push_back(Keyed());
-        Fill(*loaded_.back(), character_.Frames[i]);
+        loaded_.back()->TakeImage(std::move(character_.Frames[i]));
         copies_.push_back(Keyed());
     }
     // The decoded pixels now live in the bitmaps.
-    for (TDecodedImage& frame : character_.Frames)
-        frame = {};
     copyPointers_.clear();
     for (auto& copy : copies_)
         copyPointers_.push_back(copy.get());
@@ -89,6 +80,12 @@ void TCharacterFrames::Restart()
         copies_[i]->Assign(*loaded_[i]);
         FillPixelArray(rows_[i], *copies_[i]);
     }
+}
+
+void TCharacterFrames::SetCopy(int Frame, const TBitmap& From)
+{
+    copies_[std::size_t(Frame)]->Assign(From);
+    FillPixelArray(rows_[std::size_t(Frame)], *copies_[std::size_t(Frame)]);
 }
 
 void TCharacterFrames::Start(TSpellRun& Run, const TSpellDefinition* Spell)

@@ -41,8 +41,9 @@ public:
     // frame the clock picks (null when a blink hides it).
     const TBitmap* Tick(TSpellRun& Run, int Tick);
 
-    TBitmap& Copy(int Frame) { return *copies_[std::size_t(Frame)]; }
     const TBitmap& Copy(int Frame) const { return *copies_[std::size_t(Frame)]; }
+    // A frame's copy as a checkpoint kept it.
+    void SetCopy(int Frame, const TBitmap& From);
     const TBitmap& Loaded(int Frame) const { return *loaded_[std::size_t(Frame)]; }
 
 private:

@@ -25,14 +25,15 @@ void TakeRandom(std::optional<TPcg32>& Into)
 } // namespace
 
 void TTickCheckpoints::Capture(const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window,
-    const TPreviewLayout& Layout, const TSpellRun& Run)
+    const TPreviewLayout& Layout, const TSpellRun& Run, const TCharacterFrames* Character)
 {
     Forget();
-    kept_.push_back(Take(0, Sprite, FrameBuffer, Window, Layout.FrameLeft, Layout.FrameTop, Run));
+    kept_.push_back(Take(0, Sprite, FrameBuffer, Window, Layout.FrameLeft, Layout.FrameTop, Run, Character));
 }
 
 std::unique_ptr<TTickCheckpoints::TCheckpoint> TTickCheckpoints::Take(int Tick, const TBitmap& Sprite,
-    const TBitmap& FrameBuffer, const TBitmap& Window, int Left, int Top, const TSpellRun& Run)
+    const TBitmap& FrameBuffer, const TBitmap& Window, int Left, int Top, const TSpellRun& Run,
+    const TCharacterFrames* Character)
 {
     std::unique_ptr<TCheckpoint> checkpoint;
     if (!spare_.empty()) {
@@ -49,6 +50,13 @@ std::unique_ptr<TTickCheckpoints::TCheckpoint> TTickCheckpoints::Take(int Tick, 
     CopyArea(checkpoint->WindowArea, Window, Left, Top);
     TakeRandom(checkpoint->Random);
     Run.SaveState(checkpoint->Run, Sprite);
+    const int frames = Character && Character->Animated() ? Character->Count() : 0;
+    checkpoint->Frames.resize(std::size_t(frames));
+    for (int i = 0; i < frames; ++i) {
+        if (!checkpoint->Frames[std::size_t(i)])
+            checkpoint->Frames[std::size_t(i)] = std::make_unique<TBitmap>();
+        checkpoint->Frames[std::size_t(i)]->Assign(Character->Copy(i));
+    }
     return checkpoint;
 }
 
@@ -60,7 +68,7 @@ void TTickCheckpoints::Forget()
 }
 
 void TTickCheckpoints::Offer(int Tick, const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window,
-    int Left, int Top, const TSpellRun& Run)
+    int Left, int Top, const TSpellRun& Run, const TCharacterFrames* Character)
 {
     if (kept_.empty() || Tick <= 0 || Tick % Spacing != 0)
         return;
@@ -68,7 +76,7 @@ void TTickCheckpoints::Offer(int Tick, const TBitmap& Sprite, const TBitmap& Fra
         [](const std::unique_ptr<TCheckpoint>& Kept, int T) { return Kept->Tick < T; });
     if (at != kept_.end() && (*at)->Tick == Tick)
         return;
-    kept_.insert(at, Take(Tick, Sprite, FrameBuffer, Window, Left, Top, Run));
+    kept_.insert(at, Take(Tick, Sprite, FrameBuffer, Window, Left, Top, Run, Character));
     Thin(Tick);
 }
 
@@ -77,8 +85,11 @@ void TTickCheckpoints::Offer(int Tick, const TBitmap& Sprite, const TBitmap& Fra
 // near that tick they stay Spacing apart, further away ever wider.
 void TTickCheckpoints::Thin(int Tick)
 {
+    std::size_t frames = 0;
+    for (const auto& frame : kept_.front()->Frames)
+        frames += BytesOf(*frame);
     const std::size_t each = std::max<std::size_t>(1, BytesOf(kept_.front()->Sprite) + BytesOf(kept_.front()->FrameBuffer)
-            + BytesOf(kept_.front()->WindowArea));
+            + BytesOf(kept_.front()->WindowArea) + frames);
     const std::size_t most = std::clamp<std::size_t>(MemoryBudget / each, 4, MostKept);
     while (kept_.size() > most) {
         // The selection's checkpoint and the latest at or before Tick stay.
@@ -103,7 +114,8 @@ void TTickCheckpoints::Thin(int Tick)
     }
 }
 
-int TTickCheckpoints::Restore(int Tick, TBitmap& Sprite, TBitmap& FrameBuffer, TBitmap& WindowArea, TSpellRun& Run) const
+int TTickCheckpoints::Restore(
+    int Tick, TBitmap& Sprite, TBitmap& FrameBuffer, TBitmap& WindowArea, TSpellRun& Run, TCharacterFrames* Character) const
 {
     const TCheckpoint* from = kept_.front().get();
     for (const auto& checkpoint : kept_)
@@ -117,6 +129,9 @@ int TTickCheckpoints::Restore(int Tick, TBitmap& Sprite, TBitmap& FrameBuffer, T
         *generator = *from->Random;
     if (from->Tick > 0)
         Run.RestoreState(from->Run, Sprite);
+    if (Character && Character->Animated() && int(from->Frames.size()) == Character->Count())
+        for (int i = 0; i < Character->Count(); ++i)
+            Character->SetCopy(i, *from->Frames[std::size_t(i)]);
     return from->Tick;
 }
 
@@ -160,7 +175,11 @@ std::size_t TTickCheckpoints::Bytes() const
 {
     std::size_t bytes = 0;
     for (const auto& checkpoint : kept_)
+    {
         bytes += BytesOf(checkpoint->Sprite) + BytesOf(checkpoint->FrameBuffer) + BytesOf(checkpoint->WindowArea)
             + BytesOf(checkpoint->Run.Look);
+        for (const auto& frame : checkpoint->Frames)
+            bytes += BytesOf(*frame);
+    }
     return bytes;
 }

@@ -8,6 +8,7 @@
 // the same frames. The checkpoints keep within MemoryBudget whatever the
 // length of the run: the further a checkpoint is from the tick shown, the
 // fewer of its neighbours stay.
+#include "CharacterFrames.h"
 #include "PreviewLayout.h"
 #include "Random.h"
 #include "SpellRun.h"
@@ -28,8 +29,9 @@ public:
     // The state before the first tick after a selection. Window is the
     // window's surface, whose frame area the frames are drawn over. Forgets
     // every checkpoint of an earlier selection.
+    // Character, when it has frames of its own, adds each frame's copy.
     void Capture(const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window, const TPreviewLayout& Layout,
-        const TSpellRun& Run);
+        const TSpellRun& Run, const TCharacterFrames* Character = nullptr);
     bool Captured() const { return !kept_.empty(); }
     void Forget();
 
@@ -38,14 +40,15 @@ public:
     // frame area is Window's at (Left, Top). A tick that keeps nothing
     // allocates nothing, nor does one that reuses a thinned checkpoint.
     void Offer(int Tick, const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window, int Left, int Top,
-        const TSpellRun& Run);
+        const TSpellRun& Run, const TCharacterFrames* Character = nullptr);
 
     // Puts back the state of the latest checkpoint at or before Tick: the
     // pixels of the sprite and the frame buffer (each keeps its own
     // transparency), the window's frame area into WindowArea, the random
     // source and, after the selection's own, the spell run. Returns the
     // checkpoint's tick, from which the ticks up to Tick are to run again.
-    int Restore(int Tick, TBitmap& Sprite, TBitmap& FrameBuffer, TBitmap& WindowArea, TSpellRun& Run) const;
+    int Restore(int Tick, TBitmap& Sprite, TBitmap& FrameBuffer, TBitmap& WindowArea, TSpellRun& Run,
+        TCharacterFrames* Character = nullptr) const;
 
     // A reload while paused: the same ticks again, from these pixels.
     void TakeSprite(const TBitmap& Sprite);
@@ -64,6 +67,7 @@ private:
         TBitmap Sprite, FrameBuffer, WindowArea;
         std::optional<TPcg32> Random; // none when a test scripts the draws
         TSpellRun::TState Run;
+        std::vector<std::unique_ptr<TBitmap>> Frames; // a character's copies of its frames
     };
     // Each of these changes what every later tick shows: only the
     // selection's checkpoint stays, to replay from.
@@ -71,7 +75,7 @@ private:
     void Thin(int Tick);
     // The state now, in a spare checkpoint's storage where there is one.
     std::unique_ptr<TCheckpoint> Take(int Tick, const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window,
-        int Left, int Top, const TSpellRun& Run);
+        int Left, int Top, const TSpellRun& Run, const TCharacterFrames* Character);
 
     std::vector<std::unique_ptr<TCheckpoint>> kept_; // in tick order, the selection's first
     std::vector<std::unique_ptr<TCheckpoint>> spare_; // thinned ones, their pixels kept for reuse

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "CharacterErrors.h"
 #include "FileBytes.h"
 #include "SpellLabels.h"
 #include "SpellTick.h"
@@ -20,6 +21,10 @@ std::string CurrentSpell;
 std::string SpriteFile = "player.bmp";
 std::string TileFile = "tile.bmp";
 std::unique_ptr<TBitmap> NewSprite;
+TCharacter NewCharacter;
+TCharacterFrames Character;
+TCharacterOptions CharacterOptions;
+std::string CharacterTag;
 std::string SpellsFile;
 TSpellbook Spellbook;
 TSpellRun SpellRun;
@@ -34,9 +39,49 @@ TFrameComposer Composer;
 
 bool Loaded(const std::unique_ptr<TBitmap>& Bitmap) { return Bitmap && Bitmap->Width() > 0; }
 
+namespace {
+void SelectSpell(TForm1& Form, std::string_view Name);
+} // namespace
+
+const TBitmap* SpellTickOnSprite(int Tick)
+{
+    if (!Character.Animated())
+        return SpellRun.Tick(*Sprite, SpriteRows);
+    const int frame = Character.FrameAt(Tick);
+    const TBitmap* shown = Character.Tick(SpellRun, Tick);
+    Sprite->Assign(Character.Copy(frame));
+    FillPixelArray(SpriteRows, *Sprite);
+    return shown == &Character.Copy(frame) ? Sprite.get() : shown;
+}
+
+void NextTag(TForm1& Form)
+{
+    if (Character.Character().Tags.empty())
+        return;
+    Character.NextTag();
+    CharacterTag = Character.Tag() ? Character.Tag()->Name : std::string();
+    SelectSpell(Form, std::string(CurrentSpell));
+}
+
 bool StartUpComplete() { return Loaded(Sprite) && Loaded(Tile) && Loaded(FrameBuffer); }
 
 namespace {
+
+// The sprite's files read as a character, and the sheet data among them
+// watched.
+TCharacter ReadSpriteFiles() { return ReadCharacter(SpriteFile, CharacterOptions, Sprite->Matte()); }
+
+// Takes the character just read: its frames as loaded and their copies,
+// the tag played, and Sprite as the frame its first tick shows.
+void TakeCharacter(TCharacter Read)
+{
+    const std::vector<TFrameTag> tags = Read.Tags;
+    if (!Character.Load(std::move(Read), CharacterTag))
+        throw ECharacterFileError(SpriteFile,
+            "no tag \"" + CharacterTag + "\"" + (tags.empty() ? std::string(": it has no tags") : "; its tags are " + TagNames(tags)));
+    Sprite->Assign(Character.Loaded(Character.FrameAt(0)));
+    FillPixelArray(SpriteRows, *Sprite);
+}
 
 // Start-up's loads, in start-up's order, for every bitmap that has no image
 // yet: all three at start-up, and after a failed start-up whatever it could
@@ -46,16 +91,18 @@ namespace {
 bool LoadMissingImages(TForm1& Form)
 {
     bool tileLoaded = false;
-    if (!Loaded(Sprite)) {
-        Sprite->LoadFromFile(SpriteFile);
-        FillPixelArray(SpriteRows, *Sprite);
-    }
+    if (!Loaded(Sprite))
+        TakeCharacter(ReadSpriteFiles());
     if (!Loaded(Tile)) {
         Tile->LoadFromFile(TileFile);
         tileLoaded = true;
     }
-    if (!Loaded(FrameBuffer))
-        FrameBuffer->LoadFromFile(SpriteFile);
+    if (!Loaded(FrameBuffer)) {
+        // As loaded from the sprite's file: the frame its first tick shows.
+        if (Character.Count() == 0)
+            TakeCharacter(ReadSpriteFiles());
+        FrameBuffer->Assign(Character.Loaded(Character.FrameAt(0)));
+    }
     if (tileLoaded && !Form.Timer2->Enabled())
         DrawFloor(*Form.Canvas(), *Tile, Layout); // late: the floor was never drawn
     UpdateLayout(Form); // a layout fitted to the art takes its sizes
@@ -156,13 +203,17 @@ void ReloadSpriteAfterSelection(TForm1& Form)
         return;
     Form.Timer1->SetEnabled(false);
     LoadMissingImages(Form);
-    if (NewSprite) {
+    if (!NewCharacter.Frames.empty()) {
+        TakeCharacter(std::move(NewCharacter));
+        NewCharacter = {};
+        NewSprite.reset();
+    } else if (NewSprite) {
         Sprite->Assign(*NewSprite);
         FillPixelArray(SpriteRows, *Sprite);
         NewSprite.reset();
     } else {
         try {
-            ReloadSprite(*Sprite, SpriteRows, SpriteFile);
+            TakeCharacter(ReadSpriteFiles());
         } catch (const std::exception&) {
             // Perhaps caught in the middle of a save: the last good sprite
             // stays, and the file gets the watcher's retries, as after a
@@ -170,10 +221,13 @@ void ReloadSpriteAfterSelection(TForm1& Form)
             Form.FileWatcher1->Retry();
         }
     }
-    SpellRun.Start(Spellbook.Find(CurrentSpell), *Sprite);
+    if (Character.Animated())
+        Character.Start(SpellRun, Spellbook.Find(CurrentSpell));
+    else
+        SpellRun.Start(Spellbook.Find(CurrentSpell), *Sprite);
     RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Layout), *Tile, Form.Color(), Layout);
     UpdateLayout(Form); // a fitted layout follows the sprite's size
-    Checkpoints.Capture(*Sprite, *FrameBuffer, Form.Surface(), Layout, SpellRun);
+    Checkpoints.Capture(*Sprite, *FrameBuffer, Form.Surface(), Layout, SpellRun, &Character);
     TicksShown = 0;
     SpellChanged = false;
     Form.Timer1->SetEnabled(!Playback.Paused);
@@ -199,6 +253,7 @@ void TForm1::FormCreate(TObject*)
     FrameBuffer->SetTransparentColor(clWhite);
     FrameBuffer->SetTransparent(true);
     FileWatcher1->SetFileName(SpriteFile);
+    FileWatcher4->SetFileName(SheetDataFileFor(SpriteFile));
     FileWatcher2->SetFileName(TileFile);
     FileWatcher3->SetFileName(SpellsFileInUse());
     try {
@@ -221,16 +276,17 @@ void TForm1::Button1Click(TObject*)
         return;
     StepBackNow(*this); // a step back still waiting comes first
     if (!Checkpoints.Captured()) {
-        Checkpoints.Capture(*Sprite, *FrameBuffer, Surface(), Layout, SpellRun);
+        Checkpoints.Capture(*Sprite, *FrameBuffer, Surface(), Layout, SpellRun, &Character);
         TicksShown = 0;
     }
-    const TBitmap* shown = SpellRun.Tick(*Sprite, SpriteRows);
+    const TBitmap* shown = SpellTickOnSprite(TicksShown);
     Composer.Compose(*FrameBuffer, *Tile, shown, Layout, Color());
     Composer.Show(*FrameBuffer, *Canvas(), Layout.FrameLeft, Layout.FrameTop, Layout);
     ++TicksShown;
-    Checkpoints.Offer(TicksShown, *Sprite, *FrameBuffer, Surface(), Layout.FrameLeft, Layout.FrameTop, SpellRun);
-    if (Playback.Paused)
-        UpdateLayout(*this); // the status line names the tick
+    Checkpoints.Offer(
+        TicksShown, *Sprite, *FrameBuffer, Surface(), Layout.FrameLeft, Layout.FrameTop, SpellRun, &Character);
+    if (Playback.Paused || Character.Animated())
+        UpdateLayout(*this); // the status line names the tick, or the character's frame
 }
 
 void TForm1::Timer3Timer(TObject*) { StepBackNow(*this); }
@@ -285,6 +341,11 @@ void TForm1::FormKeyDown(TObject*, unsigned short& Key, TShiftState Shift)
         Key = 0;
         return;
     }
+    if (Key == 'T') {
+        NextTag(*this);
+        Key = 0;
+        return;
+    }
     const int spell = SpellForKey(Key, Spellbook.IndexOf(CurrentSpell));
     if (spell < 0)
         return;
@@ -298,14 +359,25 @@ void TForm1::FormKeyDown(TObject*, unsigned short& Key, TShiftState Shift)
 }
 
 // Throws while the file is not yet a whole image; the watcher tries again.
+// A saved character's frames are all read anew; a still sprite is one.
 void TForm1::FileWatcher1Change(TObject*)
 {
     LoadMissingImages(*this);
-    auto saved = std::make_unique<TBitmap>();
-    saved->LoadFromFile(SpriteFile);
-    NewSprite = std::move(saved);
+    TCharacter read = ReadSpriteFiles();
+    if (read.Frames.size() > 1 || !read.Tags.empty() || !CharacterTag.empty()) {
+        NewCharacter = std::move(read);
+        NewSprite.reset();
+    } else {
+        auto saved = std::make_unique<TBitmap>();
+        saved->TakeImage(std::move(read.Frames.front()));
+        NewSprite = std::move(saved);
+        NewCharacter = {};
+    }
     RestartSpell(*this); // the selected spell, or none yet
 }
+
+// The sheet's data is part of the sprite.
+void TForm1::FileWatcher4Change(TObject* Sender) { FileWatcher1Change(Sender); }
 
 void TForm1::FileWatcher2Change(TObject*)
 {

@@ -10,6 +10,8 @@
 // spells the window lists below the five.
 // The preview can be paused and stepped tick by tick, forwards and back,
 // run at other paces and zoomed; a status line says so while it is.
+#include "CharacterFile.h"
+#include "CharacterFrames.h"
 #include "GraphicFX.h"
 #include "Playback.h"
 #include "PreviewLayout.h"
@@ -23,6 +25,7 @@
 #include "TickReplay.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,9 @@ public:
     TFileWatcher* FileWatcher1;
     TFileWatcher* FileWatcher2;
     TFileWatcher* FileWatcher3;
+    // The sheet's data beside the sprite ("hero.json" beside "hero.png"),
+    // watched as the sprite is, whether there is one yet or not.
+    TFileWatcher* FileWatcher4;
     // The spells file's spell names, below Healing in the file's order.
     std::vector<TLabel*> SpellFileLabels;
 
@@ -63,11 +69,13 @@ public:
     void FileWatcher2Change(TObject* Sender);
     // The spells file was saved, or appeared: its spells are listed anew.
     void FileWatcher3Change(TObject* Sender);
+    // The sheet's data was saved: as a save of the sprite.
+    void FileWatcher4Change(TObject* Sender);
     // A click on a spells file's spell name.
     void SpellFileLabelClick(TObject* Sender);
     // Up and Down, Home and End, and 1 to 9 select spells as clicks do;
-    // Space pauses, Left and Right step, - and + change the pace, and with
-    // Ctrl, + - and 0 the zoom.
+    // Space pauses, Left and Right step, - and + change the pace, T plays
+    // a character's next tag, and with Ctrl, + - and 0 the zoom.
     void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
     // The wheel with Ctrl zooms.
     void FormMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, bool& Handled);
@@ -95,6 +103,17 @@ extern std::string SpriteFile;
 extern std::string TileFile;
 // The sprite as read after its file was saved, for the next tick's reload.
 extern std::unique_ptr<TBitmap> NewSprite;
+// The sprite's files as a character: every frame as loaded, its working
+// copy and the clock that picks the frame each tick shows. While the loop
+// has more than one frame, the spells change every frame's copy and Sprite
+// holds the copy of the frame shown; a still sprite is one frame, and
+// Sprite itself is its working copy.
+extern TCharacter NewCharacter; // as read after a save, for the next tick's reload (no frames: none)
+extern TCharacterFrames Character;
+// How the sprite's file is read (--frame-size, --frame-ms) and the tag
+// played (--tag, then T). Set before the form is created.
+extern TCharacterOptions CharacterOptions;
+extern std::string CharacterTag;
 // The spells file the command line names; empty for "spells.toml" beside
 // the sprite, where there may be none.
 extern std::string SpellsFile;

@@ -82,4 +82,5 @@ TForm1::TForm1()
     FileWatcher1 = MakeFileWatcher(this, &TForm1::FileWatcher1Change);
     FileWatcher2 = MakeFileWatcher(this, &TForm1::FileWatcher2Change);
     FileWatcher3 = MakeFileWatcher(this, &TForm1::FileWatcher3Change);
+    FileWatcher4 = MakeFileWatcher(this, &TForm1::FileWatcher4Change);
 }

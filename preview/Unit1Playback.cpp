@@ -25,15 +25,19 @@ void ReplayTo(TForm1& Form, int Ticks)
 {
     if (Ticks < 1 || !Checkpoints.Captured() || !StartUpComplete())
         return;
-    const int from = Checkpoints.Restore(Ticks, *Sprite, *FrameBuffer, ReplayedArea, SpellRun);
+    const int from = Checkpoints.Restore(Ticks, *Sprite, *FrameBuffer, ReplayedArea, SpellRun, &Character);
     FillPixelArray(SpriteRows, *Sprite);
-    if (from == 0)
-        SpellRun.Start(Spellbook.Find(CurrentSpell), *Sprite);
+    if (from == 0) {
+        if (Character.Animated())
+            Character.Start(SpellRun, Spellbook.Find(CurrentSpell));
+        else
+            SpellRun.Start(Spellbook.Find(CurrentSpell), *Sprite);
+    }
     for (int tick = from + 1; tick <= Ticks; ++tick) {
-        const TBitmap* shown = SpellRun.Tick(*Sprite, SpriteRows);
+        const TBitmap* shown = SpellTickOnSprite(tick - 1);
         Composer.Compose(*FrameBuffer, *Tile, shown, Layout, Form.Color());
         Composer.Show(*FrameBuffer, *ReplayedArea.Canvas(), 0, 0, Layout);
-        Checkpoints.Offer(tick, *Sprite, *FrameBuffer, ReplayedArea, 0, 0, SpellRun);
+        Checkpoints.Offer(tick, *Sprite, *FrameBuffer, ReplayedArea, 0, 0, SpellRun, &Character);
     }
     Form.Canvas()->Draw(Layout.FrameLeft, Layout.FrameTop, &ReplayedArea);
     TicksShown = Ticks;
@@ -52,6 +56,19 @@ void PaceChanged(TForm1& Form)
 {
     Form.Timer1->SetInterval(Playback.Period());
     UpdateLayout(Form);
+}
+
+// The status line with the character's frame ("walk 3/8": the tag and the
+// place in its loop of the frame shown) while its loop has more than one.
+std::string WithCharacterFrame(std::string Status)
+{
+    if (!Character.Animated())
+        return Status;
+    const int shown = std::max(TicksShown - 1, 0);
+    const std::string frame = (Character.Tag() ? Character.Tag()->Name : std::string("frame")) + " "
+        + std::to_string(Character.Clock().PlaceAt(std::int64_t(TickMs) * shown) + 1) + "/"
+        + std::to_string(Character.Clock().Length());
+    return Status.empty() ? frame : Status + " \u00B7 " + frame;
 }
 
 int NamesWidth(TForm1& Form)
@@ -160,11 +177,11 @@ void UpdateLayout(TForm1& Form)
     std::string status;
     int height = next.ClientHeight;
     for (int pass = 0; pass < 2; ++pass) {
-        status = StatusText(Playback, std::max(TicksShown - 1, 0), zoom, Smaller(zoom, WantedZoom));
+        status = WithCharacterFrame(StatusText(Playback, std::max(TicksShown - 1, 0), zoom, Smaller(zoom, WantedZoom)));
         height = next.ClientHeight + (status.empty() ? 0 : StatusLineGap + StatusLineHeight);
         zoom = Form.LargestZoomThatFits(next.ClientWidth, height, WantedZoom);
     }
-    status = StatusText(Playback, std::max(TicksShown - 1, 0), zoom, Smaller(zoom, WantedZoom));
+    status = WithCharacterFrame(StatusText(Playback, std::max(TicksShown - 1, 0), zoom, Smaller(zoom, WantedZoom)));
     Form.Label9->SetCaption(status);
     Form.Label9->SetVisible(!status.empty());
     // The controls take their places every time: labels made since the
@@ -199,6 +216,24 @@ void RestartSpell(TForm1& Form)
         if (!Playback.Paused && !Form.Timer1->Enabled())
             Form.Timer1->SetEnabled(true);
         return;
+    }
+    if (!NewCharacter.Frames.empty()) {
+        // The same ticks again from the saved frames: the selection's
+        // checkpoint takes them; a character of another size lays the
+        // frame out again, as after a selection.
+        const std::vector<TFrameTag> tags = NewCharacter.Tags;
+        if (Character.Load(std::move(NewCharacter), CharacterTag)) {
+            Sprite->Assign(Character.Loaded(Character.FrameAt(0)));
+            FillPixelArray(SpriteRows, *Sprite);
+            Checkpoints.TakeSprite(*Sprite);
+            if (Sprite->Width() != FrameBuffer->Width() || Sprite->Height() != FrameBuffer->Height()) {
+                RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Layout), *Tile, Form.Color(),
+                    Layout);
+                UpdateLayout(Form);
+                Checkpoints.TakeFrame(*FrameBuffer, Form.Surface(), Layout);
+            }
+        }
+        NewCharacter = {};
     }
     if (NewSprite) {
         Checkpoints.TakeSprite(*NewSprite);
