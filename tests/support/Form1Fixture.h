@@ -28,6 +28,10 @@ protected:
         Tile.reset();
         FrameBuffer.reset();
         NewSprite.reset();
+        NewCharacter = {};
+        Character = TCharacterFrames();
+        CharacterOptions = {};
+        CharacterTag.clear();
         SpriteRows.clear();
         SpellsFile.clear();
         Spellbook = TSpellbook();
