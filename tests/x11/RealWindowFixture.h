@@ -54,13 +54,18 @@ protected:
     }
 
     // The prefix for a screen of Scale times 96 dpi, as QT_SCALE_FACTOR
-    // asks of Qt: the tests' own, or one beside it made for that scale.
+    // asks of Qt: the tests' own (KESTRIN_WINE_PREFIX, or wine-prefix-window
+    // in the Windows build), or one beside it made for that scale.
     static std::string WinePrefix(int Scale = 1)
     {
-        const char* prefix = std::getenv("KESTRIN_WINE_PREFIX");
-        if (!prefix)
+        std::string prefix;
+        if (const char* named = std::getenv("KESTRIN_WINE_PREFIX"))
+            prefix = named;
+        else if (WindowsProgram())
+            prefix = (std::filesystem::path(WindowsProgram()).parent_path().parent_path() / "wine-prefix-window").string();
+        if (prefix.empty())
             return {};
-        return Scale == 1 ? std::string(prefix) : std::string(prefix) + "-" + std::to_string(96 * Scale) + "dpi";
+        return Scale == 1 ? prefix : prefix + "-" + std::to_string(96 * Scale) + "dpi";
     }
 
     // The wine servers of the tests' prefixes, with every program they run.
