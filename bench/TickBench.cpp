@@ -1,8 +1,8 @@
 // The whole animation tick (Button1Click, all five phases) for every spell
 // and every look step, and a spell of five look steps, on square sprites of
 // three sizes, with the window hidden so that what is measured is the
-// tick's own work and not the X server's; and one step back, far into a
-// long run.
+// tick's own work and not the X server's; a tick of a 16-frame character;
+// and one step back, far into a long run.
 #include "BmpFile.h"
 #include "TApplication.h"
 #include "Unit1.h"
@@ -35,11 +35,27 @@ std::vector<TBgrPixel> SpritePixels(int Side)
 // and its first tick run. Gone with the object.
 class TBenchForm {
 public:
-    TBenchForm(const char* Spell, int Side)
+    // Frames > 1: a character of that many Side x Side frames, as a sheet
+    // of 4 a row, each frame the sprite a little shifted.
+    TBenchForm(const char* Spell, int Side, int Frames = 1)
         : previous_(std::filesystem::current_path())
     {
         std::filesystem::current_path(folder_.Path());
-        WriteFile("player.bmp", Bmp24(Side, Side, SpritePixels(Side)));
+        if (Frames == 1) {
+            WriteFile("player.bmp", Bmp24(Side, Side, SpritePixels(Side)));
+        } else {
+            const std::vector<TBgrPixel> sprite = SpritePixels(Side);
+            const int columns = 4, rows = (Frames + columns - 1) / columns;
+            std::vector<TBgrPixel> sheet(std::size_t(columns * Side) * std::size_t(rows * Side), { 255, 255, 255 });
+            for (int f = 0; f < Frames; ++f)
+                for (int y = 0; y < Side; ++y)
+                    for (int x = 0; x < Side; ++x)
+                        sheet[std::size_t(f / columns * Side + y) * std::size_t(columns * Side)
+                            + std::size_t(f % columns * Side + x)]
+                            = sprite[std::size_t(y) * std::size_t(Side) + std::size_t((x + f) % Side)];
+            WriteFile("player.bmp", Bmp24(columns * Side, rows * Side, sheet));
+            CharacterOptions = { Side, Side, 100 };
+        }
         std::filesystem::copy_file(KESTRIN_LOOK_SPELLS, "spells.toml");
         WriteFile("tile.bmp", Bmp24(40, 40, std::vector<TBgrPixel>(1600, { 90, 120, 150 })));
         form_ = std::make_unique<TForm1>();
@@ -54,6 +70,7 @@ public:
     {
         form_.reset();
         Form1 = nullptr;
+        CharacterOptions = {};
         std::filesystem::current_path(previous_);
     }
     void Tick() { form_->Button1Click(form_->Timer1); }
@@ -71,6 +88,17 @@ void BM_Tick(benchmark::State& State, const char* Spell, int Side)
     TBenchForm form(Spell, Side);
     for (auto _ : State)
         form.Tick();
+}
+
+// A tick of a character of Frames frames: every frame's build-up, the
+// shown frame's look and the frame; "of_75ms" is its share of the period.
+void BM_CharacterTick(benchmark::State& State, const char* Spell, int Side, int Frames)
+{
+    TBenchForm form(Spell, Side, Frames);
+    for (auto _ : State)
+        form.Tick();
+    State.counters["of_75ms"] = benchmark::Counter(double(State.iterations()) * 0.075,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // One Left after Ticks ticks of Spell, and the checkpoints' memory: each
@@ -105,6 +133,10 @@ int main(int argc, char** argv)
                 [spell, side](benchmark::State& State) { BM_Tick(State, spell, side); })
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
+    benchmark::RegisterBenchmark("BM_CharacterTick/Healing/128/16",
+        [](benchmark::State& State) { BM_CharacterTick(State, "Healing", 128, 16); })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
     for (const auto& [side, ticks] : { std::pair { 256, 1000 }, std::pair { 256, 48000 }, std::pair { 1024, 48000 } })
         benchmark::RegisterBenchmark(
             ("BM_StepBack/Healing/" + std::to_string(side) + "/" + std::to_string(ticks)).c_str(),

@@ -114,6 +114,21 @@ TEST_F(SameOutputOnWindows, FramesFolderAndFittedLayout)
     ExpectTheSame({ "--fit", "--spell", "Poison Pulse", "--ticks", "4", "--out", "fit.png" });
 }
 
+// The sample character's sheet with its data, its frames alone and the
+// engines' data, and a mistake about it.
+TEST_F(SameOutputOnWindows, AnimatedCharacters)
+{
+    for (const std::filesystem::path& folder : { linux_.Path(), windows_.Path() })
+        for (const char* name : { "walker.png", "walker.json" })
+            std::filesystem::copy_file(std::filesystem::path(KESTRIN_ASSETS_DIR) / name, folder / name);
+    ExpectTheSame({ "--sprite", "walker.png", "--spell", "Healing", "--ticks", "24", "--alone", "--out", "alone.png",
+        "--data", "alone.json", "--data-format", "hash" });
+    ExpectTheSame({ "--sprite", "walker.png", "--spell", "Hit Flash", "--tag", "walk", "--alone", "--out", "walk.webp" });
+    ExpectTheSame({ "--sprite", "walker.png", "--spell", "Shield", "--ticks", "20", "--alone", "--out", "walk.gif" });
+    ExpectTheSame({ "--sprite", "walker.png", "--spell", "Stone", "--ticks", "12", "--out", "window.png" });
+    ExpectTheSame({ "--sprite", "walker.png", "--spell", "Stone", "--tag", "run", "--out", "x.png" });
+}
+
 // Ctrl+C (which Wine hands the program as CTRL_C_EVENT) stops a long
 // render with the status of a program ended by Ctrl+C, 0xC000013A, whose
 // low byte is what a Unix parent sees, and leaves no file behind.

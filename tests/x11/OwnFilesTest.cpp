@@ -1,5 +1,6 @@
 // The real program on the user's own files: named on the command line, in
 // PNG, and saved again while the window shows them.
+#include "GifFile.h"
 #include "PngFile.h"
 #include "RealWindowFixture.h"
 #include "RunProgram.h"
@@ -105,6 +106,43 @@ TEST_F(OwnFiles, SpriteAndTileNamedOnTheCommandLineFromAnotherFolder)
     const TXvfb::TGeometry at = MainWindow();
     EXPECT_TRUE(WaitForSurface(at, Still(shownTile, shape), 3s));
     EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+}
+
+// An animated GIF of two 20 x 20 frames, red for 300 ms and blue for 600:
+// on the floor they take turns, blue twice as long.
+TEST_F(OwnFiles, ACharactersFramesAppearInTurnOnTheFloorAtTheirTimes)
+{
+    std::vector<TGifFrame> frames;
+    for (const auto& [index, hundredths] : { std::pair { 1, 30 }, std::pair { 2, 60 } }) {
+        TGifFrame frame;
+        frame.Width = frame.Height = 20;
+        frame.Palette = { { 255, 255, 255 }, { 220, 20, 20 }, { 20, 20, 220 }, { 0, 0, 0 } };
+        frame.Indices.assign(400, std::uint8_t(index));
+        frame.DelayHundredths = hundredths;
+        frames.push_back(frame);
+    }
+    WriteFile(Folder() / "hero.gif", BuildGif(20, 20, frames));
+    std::filesystem::copy_file(Assets() / "tile.bmp", Folder() / "tile.bmp");
+    StartWith({ "hero.gif" });
+    const TXvfb::TGeometry at = MainWindow();
+    const TBgrPixel red { 20, 20, 220 }, blue { 220, 20, 20 };
+    int reds = 0, blues = 0, changes = 0;
+    TBgrPixel last {};
+    const auto end = std::chrono::steady_clock::now() + 2700ms; // three loops of 900 ms
+    while (std::chrono::steady_clock::now() < end) {
+        const TBgrPixel middle = X->Screenshot(at.X + 110, at.Y + 110, 1, 1).At(0, 0);
+        reds += middle == red;
+        blues += middle == blue;
+        changes += (middle == red || middle == blue) && !(middle == last) && !(last == TBgrPixel {});
+        if (middle == red || middle == blue)
+            last = middle;
+        Pause(15ms);
+    }
+    EXPECT_GE(changes, 4) << "the frames did not take turns";
+    ASSERT_GT(reds, 0);
+    const double ratio = double(blues) / double(reds);
+    EXPECT_GT(ratio, 1.4) << reds << " red, " << blues << " blue";
+    EXPECT_LT(ratio, 2.8) << reds << " red, " << blues << " blue";
 }
 
 TEST_F(OwnFiles, ABadFileNamedOnTheCommandLineIsReportedByItsName)
