@@ -114,8 +114,8 @@ void BM_StepBack(benchmark::State& State, const char* Spell, int Side, int Ticks
         form.Press(VK_LEFT);
         StepBackNow(form.Form());
     }
-    State.counters["checkpoints"] = double(Checkpoints.Count());
-    State.counters["checkpoint_MiB"] = double(Checkpoints.Bytes()) / double(1 << 20);
+    State.counters["checkpoints"] = double(form.Form().State.Checkpoints.Count());
+    State.counters["checkpoint_MiB"] = double(form.Form().State.Checkpoints.Bytes()) / double(1 << 20);
 }
 
 } // namespace

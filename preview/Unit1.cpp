@@ -20,22 +20,11 @@ bool SpellChanged = false;
 std::string CurrentSpell;
 std::string SpriteFile = "player.bmp";
 std::string TileFile = "tile.bmp";
-std::unique_ptr<TBitmap> NewSprite;
-TCharacter NewCharacter;
-TCharacterFrames Character;
 TCharacterOptions CharacterOptions;
 std::string CharacterTag;
 std::string SpellsFile;
-TSpellbook Spellbook;
-TSpellRun SpellRun;
 bool FitLayout = false;
 int StartZoom = 1;
-TZoom WantedZoom;
-TPreviewLayout Layout;
-TPlayback Playback;
-int TicksShown = 0;
-TTickCheckpoints Checkpoints;
-TFrameComposer Composer;
 
 bool Loaded(const std::unique_ptr<TBitmap>& Bitmap) { return Bitmap && Bitmap->Width() > 0; }
 
@@ -43,23 +32,23 @@ namespace {
 void SelectSpell(TForm1& Form, std::string_view Name);
 } // namespace
 
-const TBitmap* SpellTickOnSprite(int Tick)
+const TBitmap* SpellTickOnSprite(TForm1& Form, int Tick)
 {
-    if (!Character.Animated())
-        return SpellRun.Tick(*Sprite, SpriteRows);
-    const int frame = Character.FrameAt(Tick);
-    const TBitmap* shown = Character.Tick(SpellRun, Tick);
-    Sprite->Assign(Character.Copy(frame));
+    if (!Form.State.Character.Animated())
+        return Form.State.SpellRun.Tick(*Sprite, SpriteRows);
+    const int frame = Form.State.Character.FrameAt(Tick);
+    const TBitmap* shown = Form.State.Character.Tick(Form.State.SpellRun, Tick);
+    Sprite->Assign(Form.State.Character.Copy(frame));
     FillPixelArray(SpriteRows, *Sprite);
-    return shown == &Character.Copy(frame) ? Sprite.get() : shown;
+    return shown == &Form.State.Character.Copy(frame) ? Sprite.get() : shown;
 }
 
 void NextTag(TForm1& Form)
 {
-    if (Character.Character().Tags.empty())
+    if (Form.State.Character.Character().Tags.empty())
         return;
-    Character.NextTag();
-    CharacterTag = Character.Tag() ? Character.Tag()->Name : std::string();
+    Form.State.Character.NextTag();
+    Form.State.Tag = Form.State.Character.Tag() ? Form.State.Character.Tag()->Name : std::string();
     SelectSpell(Form, std::string(CurrentSpell));
 }
 
@@ -73,13 +62,13 @@ TCharacter ReadSpriteFiles() { return ReadCharacter(SpriteFile, CharacterOptions
 
 // Takes the character just read: its frames as loaded and their copies,
 // the tag played, and Sprite as the frame its first tick shows.
-void TakeCharacter(TCharacter Read)
+void TakeCharacter(TForm1& Form, TCharacter Read)
 {
     const std::vector<TFrameTag> tags = Read.Tags;
-    if (!Character.Load(std::move(Read), CharacterTag))
+    if (!Form.State.Character.Load(std::move(Read), Form.State.Tag))
         throw ECharacterFileError(SpriteFile,
-            "no tag \"" + CharacterTag + "\"" + (tags.empty() ? std::string(": it has no tags") : "; its tags are " + TagNames(tags)));
-    Sprite->Assign(Character.Loaded(Character.FrameAt(0)));
+            "no tag \"" + Form.State.Tag + "\"" + (tags.empty() ? std::string(": it has no tags") : "; its tags are " + TagNames(tags)));
+    Sprite->Assign(Form.State.Character.Loaded(Form.State.Character.FrameAt(0)));
     FillPixelArray(SpriteRows, *Sprite);
 }
 
@@ -92,19 +81,19 @@ bool LoadMissingImages(TForm1& Form)
 {
     bool tileLoaded = false;
     if (!Loaded(Sprite))
-        TakeCharacter(ReadSpriteFiles());
+        TakeCharacter(Form, ReadSpriteFiles());
     if (!Loaded(Tile)) {
         Tile->LoadFromFile(TileFile);
         tileLoaded = true;
     }
     if (!Loaded(FrameBuffer)) {
         // As loaded from the sprite's file: the frame its first tick shows.
-        if (Character.Count() == 0)
-            TakeCharacter(ReadSpriteFiles());
-        FrameBuffer->Assign(Character.Loaded(Character.FrameAt(0)));
+        if (Form.State.Character.Count() == 0)
+            TakeCharacter(Form, ReadSpriteFiles());
+        FrameBuffer->Assign(Form.State.Character.Loaded(Form.State.Character.FrameAt(0)));
     }
     if (tileLoaded && !Form.Timer2->Enabled())
-        DrawFloor(*Form.Canvas(), *Tile, Layout); // late: the floor was never drawn
+        DrawFloor(*Form.Canvas(), *Tile, Form.State.Layout); // late: the floor was never drawn
     UpdateLayout(Form); // a layout fitted to the art takes its sizes
     return tileLoaded;
 }
@@ -118,7 +107,7 @@ void SelectSpell(TForm1& Form, std::string_view Name)
     CancelStepBack(Form);
     CurrentSpell = Name;
     SpellChanged = true;
-    if (Playback.Paused)
+    if (Form.State.Playback.Paused)
         Form.Button1Click(&Form);
     else if (!Form.Timer1->Enabled())
         Form.Timer1->SetEnabled(true);
@@ -131,15 +120,15 @@ void HighlightSelectedSpell(TForm1& Form)
         SpellLabelOf(Form, spell)->Font()->SetColor(CurrentSpell == spell.Name ? clRed : plain);
     for (std::size_t i = 0; i < Form.SpellFileLabels.size(); ++i)
         Form.SpellFileLabels[i]->Font()->SetColor(
-            CurrentSpell == Spellbook.Spells()[SpellList.size() + i].Name ? clRed : plain);
+            CurrentSpell == Form.State.Spellbook.Spells()[SpellList.size() + i].Name ? clRed : plain);
 }
 
 // The spell a key picks, by its place in the whole list: the one above or
 // below the selected one (from none, Down the first and Up the last), the
 // first or the last, or the one at a digit's place; -1 for any other key.
-int SpellForKey(unsigned short Key, int Selected)
+int SpellForKey(TForm1& Form, unsigned short Key, int Selected)
 {
-    const int last = int(Spellbook.Spells().size()) - 1;
+    const int last = int(Form.State.Spellbook.Spells().size()) - 1;
     switch (Key) {
     case VK_UP:
         return Selected < 0 ? last : std::max(Selected - 1, 0);
@@ -176,11 +165,11 @@ std::vector<TSpellDefinition> SpellsOfTheFile()
 // shows at once; one that is gone leaves no spell selected.
 void ListSpells(TForm1& Form, std::vector<TSpellDefinition> FromFile)
 {
-    Spellbook = TSpellbook(std::move(FromFile));
+    Form.State.Spellbook = TSpellbook(std::move(FromFile));
     for (TLabel* label : Form.SpellFileLabels)
         Form.RemoveComponent(label);
     Form.SpellFileLabels.clear();
-    const std::vector<TSpellDefinition>& spells = Spellbook.Spells();
+    const std::vector<TSpellDefinition>& spells = Form.State.Spellbook.Spells();
     for (std::size_t i = SpellList.size(); i < spells.size(); ++i)
         Form.SpellFileLabels.push_back(MakeSpellLabel(&Form, SpellLabelTop(int(i)), spells[i].Caption,
             &TForm1::SpellFileLabelClick));
@@ -188,11 +177,11 @@ void ListSpells(TForm1& Form, std::vector<TSpellDefinition> FromFile)
     HighlightSelectedSpell(Form);
     if (CurrentSpell.empty())
         return;
-    if (Spellbook.Find(CurrentSpell)) {
+    if (Form.State.Spellbook.Find(CurrentSpell)) {
         RestartSpell(Form);
     } else {
         CurrentSpell.clear();
-        SpellRun.Stop();
+        Form.State.SpellRun.Stop();
         HighlightSelectedSpell(Form);
     }
 }
@@ -203,17 +192,17 @@ void ReloadSpriteAfterSelection(TForm1& Form)
         return;
     Form.Timer1->SetEnabled(false);
     LoadMissingImages(Form);
-    if (!NewCharacter.Frames.empty()) {
-        TakeCharacter(std::move(NewCharacter));
-        NewCharacter = {};
-        NewSprite.reset();
-    } else if (NewSprite) {
-        Sprite->Assign(*NewSprite);
+    if (!Form.State.NewCharacter.Frames.empty()) {
+        TakeCharacter(Form, std::move(Form.State.NewCharacter));
+        Form.State.NewCharacter = {};
+        Form.State.NewSprite.reset();
+    } else if (Form.State.NewSprite) {
+        Sprite->Assign(*Form.State.NewSprite);
         FillPixelArray(SpriteRows, *Sprite);
-        NewSprite.reset();
+        Form.State.NewSprite.reset();
     } else {
         try {
-            TakeCharacter(ReadSpriteFiles());
+            TakeCharacter(Form, ReadSpriteFiles());
         } catch (const std::exception&) {
             // Perhaps caught in the middle of a save: the last good sprite
             // stays, and the file gets the watcher's retries, as after a
@@ -221,16 +210,16 @@ void ReloadSpriteAfterSelection(TForm1& Form)
             Form.FileWatcher1->Retry();
         }
     }
-    if (Character.Animated())
-        Character.Start(SpellRun, Spellbook.Find(CurrentSpell));
+    if (Form.State.Character.Animated())
+        Form.State.Character.Start(Form.State.SpellRun, Form.State.Spellbook.Find(CurrentSpell));
     else
-        SpellRun.Start(Spellbook.Find(CurrentSpell), *Sprite);
-    RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Layout), *Tile, Form.Color(), Layout);
+        Form.State.SpellRun.Start(Form.State.Spellbook.Find(CurrentSpell), *Sprite);
+    RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Form.State.Layout), *Tile, Form.Color(), Form.State.Layout);
     UpdateLayout(Form); // a fitted layout follows the sprite's size
-    Checkpoints.Capture(*Sprite, *FrameBuffer, Form.Surface(), Layout, SpellRun, &Character);
-    TicksShown = 0;
+    Form.State.Checkpoints.Capture(*Sprite, *FrameBuffer, Form.Surface(), Form.State.Layout, Form.State.SpellRun, &Form.State.Character);
+    Form.State.TicksShown = 0;
     SpellChanged = false;
-    Form.Timer1->SetEnabled(!Playback.Paused);
+    Form.Timer1->SetEnabled(!Form.State.Playback.Paused);
 }
 
 } // namespace
@@ -238,11 +227,12 @@ void ReloadSpriteAfterSelection(TForm1& Form)
 void TForm1::FormCreate(TObject*)
 {
     SpellChanged = false;
-    SpellRun.Stop();
-    Playback = {};
-    TicksShown = 0;
-    Checkpoints.Forget();
-    Layout = FixedLayout();
+    State.Tag = CharacterTag;
+    State.SpellRun.Stop();
+    State.Playback = {};
+    State.TicksShown = 0;
+    State.Checkpoints.Forget();
+    State.Layout = FixedLayout();
     ZoomTo(*this, TZoom { StartZoom, 1 });
     Sprite = std::make_unique<TBitmap>();
     Sprite->SetTransparentColor(clWhite);
@@ -275,17 +265,17 @@ void TForm1::Button1Click(TObject*)
     if (!StartUpComplete())
         return;
     StepBackNow(*this); // a step back still waiting comes first
-    if (!Checkpoints.Captured()) {
-        Checkpoints.Capture(*Sprite, *FrameBuffer, Surface(), Layout, SpellRun, &Character);
-        TicksShown = 0;
+    if (!State.Checkpoints.Captured()) {
+        State.Checkpoints.Capture(*Sprite, *FrameBuffer, Surface(), State.Layout, State.SpellRun, &State.Character);
+        State.TicksShown = 0;
     }
-    const TBitmap* shown = SpellTickOnSprite(TicksShown);
-    Composer.Compose(*FrameBuffer, *Tile, shown, Layout, Color());
-    Composer.Show(*FrameBuffer, *Canvas(), Layout.FrameLeft, Layout.FrameTop, Layout);
-    ++TicksShown;
-    Checkpoints.Offer(
-        TicksShown, *Sprite, *FrameBuffer, Surface(), Layout.FrameLeft, Layout.FrameTop, SpellRun, &Character);
-    if (Playback.Paused || Character.Animated())
+    const TBitmap* shown = SpellTickOnSprite(*this, State.TicksShown);
+    State.Composer.Compose(*FrameBuffer, *Tile, shown, State.Layout, Color());
+    State.Composer.Show(*FrameBuffer, *Canvas(), State.Layout.FrameLeft, State.Layout.FrameTop, State.Layout);
+    ++State.TicksShown;
+    State.Checkpoints.Offer(
+        State.TicksShown, *Sprite, *FrameBuffer, Surface(), State.Layout.FrameLeft, State.Layout.FrameTop, State.SpellRun, &State.Character);
+    if (State.Playback.Paused || State.Character.Animated())
         UpdateLayout(*this); // the status line names the tick, or the character's frame
 }
 
@@ -296,9 +286,9 @@ void TForm1::Timer3Timer(TObject*) { StepBackNow(*this); }
 void TForm1::Timer2Timer(TObject*)
 {
     if (Loaded(Tile))
-        DrawFloor(*Canvas(), *Tile, Layout);
+        DrawFloor(*Canvas(), *Tile, State.Layout);
     Timer2->SetEnabled(false);
-    if (Playback.Paused)
+    if (State.Playback.Paused)
         ShowHeldFrame(*this);
 }
 
@@ -346,7 +336,7 @@ void TForm1::FormKeyDown(TObject*, unsigned short& Key, TShiftState Shift)
         Key = 0;
         return;
     }
-    const int spell = SpellForKey(Key, Spellbook.IndexOf(CurrentSpell));
+    const int spell = SpellForKey(*this, Key, State.Spellbook.IndexOf(CurrentSpell));
     if (spell < 0)
         return;
     if (std::size_t(spell) < SpellList.size()) {
@@ -364,14 +354,14 @@ void TForm1::FileWatcher1Change(TObject*)
 {
     LoadMissingImages(*this);
     TCharacter read = ReadSpriteFiles();
-    if (read.Frames.size() > 1 || !read.Tags.empty() || !CharacterTag.empty()) {
-        NewCharacter = std::move(read);
-        NewSprite.reset();
+    if (read.Frames.size() > 1 || !read.Tags.empty() || !State.Tag.empty()) {
+        State.NewCharacter = std::move(read);
+        State.NewSprite.reset();
     } else {
         auto saved = std::make_unique<TBitmap>();
         saved->TakeImage(std::move(read.Frames.front()));
-        NewSprite = std::move(saved);
-        NewCharacter = {};
+        State.NewSprite = std::move(saved);
+        State.NewCharacter = {};
     }
     RestartSpell(*this); // the selected spell, or none yet
 }
@@ -383,9 +373,9 @@ void TForm1::FileWatcher2Change(TObject*)
 {
     if (!LoadMissingImages(*this)) {
         // A smaller tile must not leave the old floor showing in its gaps.
-        const TRect oldFloor = FloorArea(*Tile, Layout);
+        const TRect oldFloor = FloorArea(*Tile, State.Layout);
         Tile->LoadFromFile(TileFile);
-        RedrawFloorOver(*Canvas(), oldFloor, *Tile, Color(), Layout);
+        RedrawFloorOver(*Canvas(), oldFloor, *Tile, Color(), State.Layout);
         UpdateLayout(*this);
     }
     FloorChanged(*this);
@@ -407,5 +397,5 @@ void TForm1::SpellFileLabelClick(TObject* Sender)
 {
     for (std::size_t i = 0; i < SpellFileLabels.size(); ++i)
         if (SpellFileLabels[i] == Sender)
-            SelectSpell(*this, Spellbook.Spells()[SpellList.size() + i].Name);
+            SelectSpell(*this, State.Spellbook.Spells()[SpellList.size() + i].Name);
 }

@@ -14,6 +14,7 @@
 #include "CharacterFrames.h"
 #include "GraphicFX.h"
 #include "Playback.h"
+#include "PreviewState.h"
 #include "PreviewLayout.h"
 #include "SpellRun.h"
 #include "SpellTick.h"
@@ -82,6 +83,9 @@ public:
 
     // Builds the window, its controls and timers as the form definition gives them.
     TForm1();
+
+    // What the handlers share beyond the variables below.
+    TPreviewState State;
 };
 
 extern TForm1* Form1;
@@ -101,41 +105,15 @@ extern std::string CurrentSpell;
 // the command line names others. Set before the form is created.
 extern std::string SpriteFile;
 extern std::string TileFile;
-// The sprite as read after its file was saved, for the next tick's reload.
-extern std::unique_ptr<TBitmap> NewSprite;
-// The sprite's files as a character: every frame as loaded, its working
-// copy and the clock that picks the frame each tick shows. While the loop
-// has more than one frame, the spells change every frame's copy and Sprite
-// holds the copy of the frame shown; a still sprite is one frame, and
-// Sprite itself is its working copy.
-extern TCharacter NewCharacter; // as read after a save, for the next tick's reload (no frames: none)
-extern TCharacterFrames Character;
 // How the sprite's file is read (--frame-size, --frame-ms) and the tag
-// played (--tag, then T). Set before the form is created.
+// played first (--tag). Set before the form is created.
 extern TCharacterOptions CharacterOptions;
 extern std::string CharacterTag;
 // The spells file the command line names; empty for "spells.toml" beside
 // the sprite, where there may be none.
 extern std::string SpellsFile;
-// The spells the window lists: the five, then the spells file's.
-extern TSpellbook Spellbook;
-// The selected spell's run on the sprite: its tick count and what it shows.
-extern TSpellRun SpellRun;
 // --fit: the layout made for the art rather than the form definition's.
 // Set before the form is created, as is StartZoom (--zoom).
 extern bool FitLayout;
 extern int StartZoom;
-// The zoom asked for (--zoom, the keys, the wheel); the window shows the
-// largest up to it that fits the screen.
-extern TZoom WantedZoom;
-// The layout the window has now.
-extern TPreviewLayout Layout;
-// Paused or running, and the pace.
-extern TPlayback Playback;
-// Ticks shown since the last selection, or since the first tick.
-extern int TicksShown;
-// The state at that selection and at ticks since, from which any of those
-// ticks is shown again.
-extern TTickCheckpoints Checkpoints;
-// Composes and shows each tick's frame.
-extern TFrameComposer Composer;
+

@@ -10,64 +10,57 @@ namespace {
 // The status line: 13 pixels of text, 3 below the note and 3 below it.
 constexpr int StatusLineGap = 3, StatusLineHeight = 13;
 
-// The frame's area as the window shows it, for replayed ticks to draw on.
-TBitmap ReplayedArea;
-// Wheel turns short of a notch, as touchpads send them.
-int WheelRest = 0;
-// The tick that Left keys pressed since the last step back ask for.
-int StepBackTo = 0;
-
 // Shows the tick Ticks after the selection again (1 the first): the state
 // at the latest checkpoint before it, then the ticks from there, drawn off
 // screen, and the last one shown. The random source draws the same numbers
 // again.
 void ReplayTo(TForm1& Form, int Ticks)
 {
-    if (Ticks < 1 || !Checkpoints.Captured() || !StartUpComplete())
+    if (Ticks < 1 || !Form.State.Checkpoints.Captured() || !StartUpComplete())
         return;
-    const int from = Checkpoints.Restore(Ticks, *Sprite, *FrameBuffer, ReplayedArea, SpellRun, &Character);
+    const int from = Form.State.Checkpoints.Restore(Ticks, *Sprite, *FrameBuffer, Form.State.ReplayedArea, Form.State.SpellRun, &Form.State.Character);
     FillPixelArray(SpriteRows, *Sprite);
     if (from == 0) {
-        if (Character.Animated())
-            Character.Start(SpellRun, Spellbook.Find(CurrentSpell));
+        if (Form.State.Character.Animated())
+            Form.State.Character.Start(Form.State.SpellRun, Form.State.Spellbook.Find(CurrentSpell));
         else
-            SpellRun.Start(Spellbook.Find(CurrentSpell), *Sprite);
+            Form.State.SpellRun.Start(Form.State.Spellbook.Find(CurrentSpell), *Sprite);
     }
     for (int tick = from + 1; tick <= Ticks; ++tick) {
-        const TBitmap* shown = SpellTickOnSprite(tick - 1);
-        Composer.Compose(*FrameBuffer, *Tile, shown, Layout, Form.Color());
-        Composer.Show(*FrameBuffer, *ReplayedArea.Canvas(), 0, 0, Layout);
-        Checkpoints.Offer(tick, *Sprite, *FrameBuffer, ReplayedArea, 0, 0, SpellRun, &Character);
+        const TBitmap* shown = SpellTickOnSprite(Form, tick - 1);
+        Form.State.Composer.Compose(*FrameBuffer, *Tile, shown, Form.State.Layout, Form.Color());
+        Form.State.Composer.Show(*FrameBuffer, *Form.State.ReplayedArea.Canvas(), 0, 0, Form.State.Layout);
+        Form.State.Checkpoints.Offer(tick, *Sprite, *FrameBuffer, Form.State.ReplayedArea, 0, 0, Form.State.SpellRun, &Form.State.Character);
     }
-    Form.Canvas()->Draw(Layout.FrameLeft, Layout.FrameTop, &ReplayedArea);
-    TicksShown = Ticks;
+    Form.Canvas()->Draw(Form.State.Layout.FrameLeft, Form.State.Layout.FrameTop, &Form.State.ReplayedArea);
+    Form.State.TicksShown = Ticks;
     UpdateLayout(Form);
 }
 
 void Pause(TForm1& Form, bool On)
 {
     StepBackNow(Form);
-    Playback.Paused = On;
+    Form.State.Playback.Paused = On;
     Form.Timer1->SetEnabled(!On);
     UpdateLayout(Form);
 }
 
 void PaceChanged(TForm1& Form)
 {
-    Form.Timer1->SetInterval(Playback.Period());
+    Form.Timer1->SetInterval(Form.State.Playback.Period());
     UpdateLayout(Form);
 }
 
 // The status line with the character's frame ("walk 3/8": the tag and the
 // place in its loop of the frame shown) while its loop has more than one.
-std::string WithCharacterFrame(std::string Status)
+std::string WithCharacterFrame(TForm1& Form, std::string Status)
 {
-    if (!Character.Animated())
+    if (!Form.State.Character.Animated())
         return Status;
-    const int shown = std::max(TicksShown - 1, 0);
-    const std::string frame = (Character.Tag() ? Character.Tag()->Name : std::string("frame")) + " "
-        + std::to_string(Character.Clock().PlaceAt(std::int64_t(TickMs) * shown) + 1) + "/"
-        + std::to_string(Character.Clock().Length());
+    const int shown = std::max(Form.State.TicksShown - 1, 0);
+    const std::string frame = (Form.State.Character.Tag() ? Form.State.Character.Tag()->Name : std::string("frame")) + " "
+        + std::to_string(Form.State.Character.Clock().PlaceAt(std::int64_t(TickMs) * shown) + 1) + "/"
+        + std::to_string(Form.State.Character.Clock().Length());
     return Status.empty() ? frame : Status + " \u00B7 " + frame;
 }
 
@@ -87,32 +80,32 @@ bool PlaybackKey(TForm1& Form, unsigned short Key)
 {
     switch (Key) {
     case VK_SPACE:
-        Pause(Form, !Playback.Paused);
+        Pause(Form, !Form.State.Playback.Paused);
         return true;
     case VK_RIGHT:
     case VK_OEM_PERIOD:
-        if (Playback.Paused)
+        if (Form.State.Playback.Paused)
             Form.Button1Click(&Form);
         return true;
     case VK_LEFT:
     case VK_OEM_COMMA:
-        if (Playback.Paused && TicksShown > 1) {
-            StepBackTo = std::max(1, (Form.Timer3->Enabled() ? StepBackTo : TicksShown) - 1);
+        if (Form.State.Playback.Paused && Form.State.TicksShown > 1) {
+            Form.State.StepBackTo = std::max(1, (Form.Timer3->Enabled() ? Form.State.StepBackTo : Form.State.TicksShown) - 1);
             Form.Timer3->SetEnabled(true);
         }
         return true;
     case VK_OEM_MINUS:
     case VK_OEM_4:
-        if (Playback.Slower())
+        if (Form.State.Playback.Slower())
             PaceChanged(Form);
         return true;
     case VK_OEM_PLUS:
     case VK_OEM_6:
-        if (Playback.Faster())
+        if (Form.State.Playback.Faster())
             PaceChanged(Form);
         return true;
     case '0':
-        Playback.Pace = NormalPace;
+        Form.State.Playback.Pace = NormalPace;
         PaceChanged(Form);
         return true;
     default:
@@ -125,7 +118,7 @@ void StepBackNow(TForm1& Form)
     if (!Form.Timer3->Enabled())
         return;
     Form.Timer3->SetEnabled(false);
-    ReplayTo(Form, StepBackTo);
+    ReplayTo(Form, Form.State.StepBackTo);
 }
 
 void CancelStepBack(TForm1& Form) { Form.Timer3->SetEnabled(false); }
@@ -149,16 +142,16 @@ bool ZoomKey(TForm1& Form, unsigned short Key)
 
 void ZoomTo(TForm1& Form, TZoom Zoom)
 {
-    WantedZoom = Zoom;
+    Form.State.WantedZoom = Zoom;
     UpdateLayout(Form);
 }
 
 void ZoomByWheel(TForm1& Form, int WheelDelta)
 {
     constexpr int Notch = 120;
-    WheelRest += WheelDelta;
-    const int notches = WheelRest / Notch;
-    WheelRest -= notches * Notch;
+    Form.State.WheelRest += WheelDelta;
+    const int notches = Form.State.WheelRest / Notch;
+    Form.State.WheelRest -= notches * Notch;
     if (notches != 0)
         ZoomTo(Form, ZoomStep(Form.Zoom(), notches));
 }
@@ -173,15 +166,15 @@ void UpdateLayout(TForm1& Form)
         : FixedLayout(fileSpells, NamesWidth(Form));
     // The zoom asked for, as far as the window then fits the screen; the
     // status line, which says so, is part of the window.
-    TZoom zoom = WantedZoom;
+    TZoom zoom = Form.State.WantedZoom;
     std::string status;
     int height = next.ClientHeight;
     for (int pass = 0; pass < 2; ++pass) {
-        status = WithCharacterFrame(StatusText(Playback, std::max(TicksShown - 1, 0), zoom, Smaller(zoom, WantedZoom)));
+        status = WithCharacterFrame(Form, StatusText(Form.State.Playback, std::max(Form.State.TicksShown - 1, 0), zoom, Smaller(zoom, Form.State.WantedZoom)));
         height = next.ClientHeight + (status.empty() ? 0 : StatusLineGap + StatusLineHeight);
-        zoom = Form.LargestZoomThatFits(next.ClientWidth, height, WantedZoom);
+        zoom = Form.LargestZoomThatFits(next.ClientWidth, height, Form.State.WantedZoom);
     }
-    status = WithCharacterFrame(StatusText(Playback, std::max(TicksShown - 1, 0), zoom, Smaller(zoom, WantedZoom)));
+    status = WithCharacterFrame(Form, StatusText(Form.State.Playback, std::max(Form.State.TicksShown - 1, 0), zoom, Smaller(zoom, Form.State.WantedZoom)));
     Form.Label9->SetCaption(status);
     Form.Label9->SetVisible(!status.empty());
     // The controls take their places every time: labels made since the
@@ -194,75 +187,75 @@ void UpdateLayout(TForm1& Form)
         label->SetBounds(next.NamesLeft, label->Top(), 0, 0);
     Form.Label8->SetBounds(8, next.NoteTop, next.NoteWidth, Form.Label8->Height());
     Form.Label9->SetBounds(8, next.NoteTop + Form.Label8->Height() + StatusLineGap, next.NoteWidth, StatusLineHeight);
-    const bool moved = !(next == Layout);
+    const bool moved = !(next == Form.State.Layout);
     if (!moved && Form.ClientWidth() == next.ClientWidth && Form.ClientHeight() == height && Form.Zoom() == zoom)
         return;
-    Layout = next;
+    Form.State.Layout = next;
     Form.SetView(next.ClientWidth, height, zoom);
     if (!moved)
         return; // the status line came or went, or the zoom: the rest stays as it was drawn
     Form.Canvas()->FillRect({ 0, 0, Form.ClientWidth(), Form.ClientHeight() }, Form.Color());
     if (Loaded(Tile))
-        DrawFloor(*Form.Canvas(), *Tile, Layout);
-    if (Playback.Paused)
+        DrawFloor(*Form.Canvas(), *Tile, Form.State.Layout);
+    if (Form.State.Playback.Paused)
         ShowHeldFrame(Form);
 }
 
 void RestartSpell(TForm1& Form)
 {
     StepBackNow(Form);
-    if (!Playback.Paused || !Checkpoints.Captured() || TicksShown < 1 || !StartUpComplete()) {
+    if (!Form.State.Playback.Paused || !Form.State.Checkpoints.Captured() || Form.State.TicksShown < 1 || !StartUpComplete()) {
         SpellChanged = true;
-        if (!Playback.Paused && !Form.Timer1->Enabled())
+        if (!Form.State.Playback.Paused && !Form.Timer1->Enabled())
             Form.Timer1->SetEnabled(true);
         return;
     }
-    if (!NewCharacter.Frames.empty()) {
+    if (!Form.State.NewCharacter.Frames.empty()) {
         // The same ticks again from the saved frames: the selection's
         // checkpoint takes them; a character of another size lays the
         // frame out again, as after a selection.
-        const std::vector<TFrameTag> tags = NewCharacter.Tags;
-        if (Character.Load(std::move(NewCharacter), CharacterTag)) {
-            Sprite->Assign(Character.Loaded(Character.FrameAt(0)));
+        const std::vector<TFrameTag> tags = Form.State.NewCharacter.Tags;
+        if (Form.State.Character.Load(std::move(Form.State.NewCharacter), Form.State.Tag)) {
+            Sprite->Assign(Form.State.Character.Loaded(Form.State.Character.FrameAt(0)));
             FillPixelArray(SpriteRows, *Sprite);
-            Checkpoints.TakeSprite(*Sprite);
+            Form.State.Checkpoints.TakeSprite(*Sprite);
             if (Sprite->Width() != FrameBuffer->Width() || Sprite->Height() != FrameBuffer->Height()) {
-                RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Layout), *Tile, Form.Color(),
-                    Layout);
+                RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Form.State.Layout), *Tile, Form.Color(),
+                    Form.State.Layout);
                 UpdateLayout(Form);
-                Checkpoints.TakeFrame(*FrameBuffer, Form.Surface(), Layout);
+                Form.State.Checkpoints.TakeFrame(*FrameBuffer, Form.Surface(), Form.State.Layout);
             }
         }
-        NewCharacter = {};
+        Form.State.NewCharacter = {};
     }
-    if (NewSprite) {
-        Checkpoints.TakeSprite(*NewSprite);
-        if (NewSprite->Width() != FrameBuffer->Width() || NewSprite->Height() != FrameBuffer->Height()) {
+    if (Form.State.NewSprite) {
+        Form.State.Checkpoints.TakeSprite(*Form.State.NewSprite);
+        if (Form.State.NewSprite->Width() != FrameBuffer->Width() || Form.State.NewSprite->Height() != FrameBuffer->Height()) {
             // The frame takes the new size, as after a selection.
-            Sprite->Assign(*NewSprite);
+            Sprite->Assign(*Form.State.NewSprite);
             FillPixelArray(SpriteRows, *Sprite);
-            RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Layout), *Tile, Form.Color(),
-                Layout);
+            RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Form.State.Layout), *Tile, Form.Color(),
+                Form.State.Layout);
             UpdateLayout(Form);
-            Checkpoints.TakeFrame(*FrameBuffer, Form.Surface(), Layout);
+            Form.State.Checkpoints.TakeFrame(*FrameBuffer, Form.Surface(), Form.State.Layout);
         }
-        NewSprite.reset();
+        Form.State.NewSprite.reset();
     }
-    ReplayTo(Form, TicksShown);
+    ReplayTo(Form, Form.State.TicksShown);
 }
 
 void FloorChanged(TForm1& Form)
 {
     StepBackNow(Form);
-    if (!Checkpoints.Captured() || !StartUpComplete())
+    if (!Form.State.Checkpoints.Captured() || !StartUpComplete())
         return;
-    Checkpoints.TakeWindowArea(Form.Surface(), Layout);
-    if (Playback.Paused)
-        ReplayTo(Form, TicksShown);
+    Form.State.Checkpoints.TakeWindowArea(Form.Surface(), Form.State.Layout);
+    if (Form.State.Playback.Paused)
+        ReplayTo(Form, Form.State.TicksShown);
 }
 
 void ShowHeldFrame(TForm1& Form)
 {
-    if (StartUpComplete() && TicksShown > 0)
-        Composer.Show(*FrameBuffer, *Form.Canvas(), Layout.FrameLeft, Layout.FrameTop, Layout);
+    if (StartUpComplete() && Form.State.TicksShown > 0)
+        Form.State.Composer.Show(*FrameBuffer, *Form.Canvas(), Form.State.Layout.FrameLeft, Form.State.Layout.FrameTop, Form.State.Layout);
 }

@@ -8,7 +8,7 @@ bool Loaded(const std::unique_ptr<TBitmap>& Bitmap);
 // The spell's tick Tick (0 the first after a selection) on the sprite: on
 // Sprite itself, or on every frame of a character, Sprite then holding the
 // copy of the frame shown. Returns what the frame shows.
-const TBitmap* SpellTickOnSprite(int Tick);
+const TBitmap* SpellTickOnSprite(TForm1& Form, int Tick);
 // T: the character's next tag, restarted as a selection does.
 void NextTag(TForm1& Form);
 bool StartUpComplete();

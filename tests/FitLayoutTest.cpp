@@ -32,7 +32,7 @@ TEST_P(FitLayoutWindow, HasNoGapsCoversNothingAndDoesNotSmear)
     const TRefImage client = Client(), tile = PatternTile(art.Tile, art.Tile);
     // Every floor pixel outside the frame is its tile's.
     const int frameLeft = 16 + 2 * art.Tile + 4, frameTop = frameLeft;
-    EXPECT_EQ(Layout.FrameLeft, frameLeft);
+    EXPECT_EQ(Form->State.Layout.FrameLeft, frameLeft);
     const auto amiss = FirstFloorPixelAmiss(client, tile, art);
     EXPECT_FALSE(amiss) << "floor pixel " << amiss->first << ", " << amiss->second;
     // The names and the note stand clear of the floor and the frame, inside the window.
@@ -109,7 +109,7 @@ TEST_P(FitLayoutWindow, PutsEverySpellNameInOneColumn)
         ASSERT_EQ(Form->SpellFileLabels.size(), 2u) << After;
         for (TLabel* name : { Form->Label2, Form->Label6, Form->Label7, Form->Label4, Form->Label5, Form->Label3,
                  Form->SpellFileLabels[0], Form->SpellFileLabels[1] })
-            EXPECT_EQ(name->Left(), Layout.NamesLeft) << name->Caption() << " after " << After;
+            EXPECT_EQ(name->Left(), Form->State.Layout.NamesLeft) << name->Caption() << " after " << After;
     };
     expectOneColumn("the start");
     write(spells + " # saved again\n");

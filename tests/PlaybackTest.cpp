@@ -92,7 +92,7 @@ TEST_F(Playback, StepsBackExactlyFarIntoALongRun)
         Tick();
         frames.push_back(FrameArea());
     }
-    EXPECT_LE(Checkpoints.Count(), TTickCheckpoints::MostKept);
+    EXPECT_LE(Form->State.Checkpoints.Count(), TTickCheckpoints::MostKept);
     Press(Qt::Key_Space);
     for (int tick = Run - 2; tick >= Run - 40; --tick) {
         Press(Qt::Key_Left);

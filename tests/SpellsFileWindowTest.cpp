@@ -133,14 +133,14 @@ TEST_F(SpellsFileWindow, ASaveRebuildsTheListAndRestartsTheSelectedSpell)
     EXPECT_EQ(CurrentSpell, "Keep");
     EXPECT_TRUE(SpellChanged) << "the changed spell starts over from the sprite";
     Tick();
-    EXPECT_EQ(SpellRun.Spell().Steps[0].Effect, TEffect::Invert) << "the new steps run";
+    EXPECT_EQ(Form->State.SpellRun.Spell().Steps[0].Effect, TEffect::Invert) << "the new steps run";
     EXPECT_EQ(Form->SpellFileLabels[1]->Font()->Color(), clRed);
 
     // A spell that is gone leaves no spell selected.
     WriteText("spells.toml", SpellsNamed({ "New" }));
     ASSERT_TRUE(WaitForList({ "New" }));
     EXPECT_EQ(CurrentSpell, "");
-    EXPECT_FALSE(SpellRun.HasSpell());
+    EXPECT_FALSE(Form->State.SpellRun.HasSpell());
     EXPECT_EQ(Form->ClientHeight(), 263 + 24);
     EXPECT_TRUE(Errors.empty());
 }
@@ -163,7 +163,7 @@ TEST_F(SpellsFileWindow, ABrokenSaveGivesOneReportWithItsPlaceAndTheLastGoodSpel
     EXPECT_EQ(Errors, (std::vector<std::string> { "spells.toml:5:10: 'colour' must be a colour \"#rrggbb\"" }));
     EXPECT_EQ(Captions(), (std::vector<std::string> { "Good" }));
     EXPECT_EQ(CurrentSpell, "Good");
-    EXPECT_TRUE(SpellRun.HasSpell());
+    EXPECT_TRUE(Form->State.SpellRun.HasSpell());
 }
 
 TEST_F(SpellsFileWindow, ASpellsFileNamedOnTheCommandLineIsUsed)

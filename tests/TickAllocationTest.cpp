@@ -58,8 +58,8 @@ TEST_P(TickAllocations, NoneAfterTheFirstTick)
         counting = true;
         Tick();
         counting = false;
-        if (TicksShown % TTickCheckpoints::Spacing != 0) {
-            EXPECT_EQ(allocations.load(), 0) << GetParam() << ", tick " << TicksShown;
+        if (Form->State.TicksShown % TTickCheckpoints::Spacing != 0) {
+            EXPECT_EQ(allocations.load(), 0) << GetParam() << ", tick " << Form->State.TicksShown;
         }
     }
     // After the next selection the checkpoints reuse that storage: no tick allocates.

@@ -27,15 +27,10 @@ protected:
         Sprite.reset();
         Tile.reset();
         FrameBuffer.reset();
-        NewSprite.reset();
-        NewCharacter = {};
-        Character = TCharacterFrames();
         CharacterOptions = {};
         CharacterTag.clear();
         SpriteRows.clear();
         SpellsFile.clear();
-        Spellbook = TSpellbook();
-        SpellRun.Stop();
         FitLayout = false;
         StartZoom = 1;
     }
@@ -86,7 +81,7 @@ protected:
     // The sprite frame's area of the window, Width x Height.
     TRefImage FrameArea(int Width = 32, int Height = 40) const
     {
-        return RefCrop(Client(), Layout.FrameLeft, Layout.FrameTop, Width, Height);
+        return RefCrop(Client(), Form->State.Layout.FrameLeft, Form->State.Layout.FrameTop, Width, Height);
     }
 
     std::vector<std::string> Errors;
