@@ -11,6 +11,12 @@
 #include "TColor.h"
 
 #include <span>
+#include <string>
+#include <vector>
+
+// The bytes of the image file named: ECannotOpenFile when it cannot be read
+// (or is no regular file), EInvalidBitmap when it is too large to be one.
+std::vector<std::uint8_t> ReadImageFile(const std::string& FileName);
 
 TDecodedImage DecodeImage(std::span<const std::uint8_t> File, TColor Matte = clWhite,
     std::int64_t MaxPixels = MaxImagePixels);

@@ -1,30 +1,7 @@
 #include "TBitmap.h"
 
-#include "BitmapErrors.h"
-#include "FileBytes.h"
 #include "ImageDecoder.h"
 #include "TCanvas.h"
-
-namespace {
-
-// Files larger than this are not images a preview can show.
-constexpr std::int64_t MaxImageFileSize = std::int64_t(1) << 31;
-
-std::vector<std::uint8_t> ReadImageFile(const std::string& FileName)
-{
-    std::vector<std::uint8_t> bytes;
-    switch (ReadRegularFile(FileName, MaxImageFileSize, bytes)) {
-    case TReadResult::Read:
-        return bytes;
-    case TReadResult::TooLarge:
-        throw EInvalidBitmap("file too large");
-    case TReadResult::CannotOpen:
-        break;
-    }
-    throw ECannotOpenFile(FileName);
-}
-
-} // namespace
 
 TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;

@@ -12,13 +12,12 @@
 
 namespace {
 
-constexpr std::int64_t MaxCharacterFileSize = std::int64_t(1) << 31;
 constexpr std::int64_t MaxSheetDataSize = std::int64_t(64) << 20;
 
-std::vector<std::uint8_t> ReadWhole(const std::string& File, std::int64_t MaxBytes)
+std::vector<std::uint8_t> ReadSheetData(const std::string& File)
 {
     std::vector<std::uint8_t> bytes;
-    switch (ReadRegularFile(File, MaxBytes, bytes)) {
+    switch (ReadRegularFile(File, MaxSheetDataSize, bytes)) {
     case TReadResult::Read:
         return bytes;
     case TReadResult::TooLarge:
@@ -57,7 +56,7 @@ TCharacter DecodeCharacter(std::span<const std::uint8_t> File, const std::vector
 
 TCharacter ReadCharacter(const std::string& File, const TCharacterOptions& Options, TColor Matte, TCharacterFiles* Files)
 {
-    const std::vector<std::uint8_t> bytes = ReadWhole(File, MaxCharacterFileSize);
+    const std::vector<std::uint8_t> bytes = ReadImageFile(File);
     if (Files)
         *Files = { File, {} };
     if (IsAnimationFile(bytes)) {
@@ -72,7 +71,7 @@ TCharacter ReadCharacter(const std::string& File, const TCharacterOptions& Optio
     std::optional<std::vector<std::uint8_t>> sheetData;
     const std::string dataFile = SheetDataFileFor(File);
     if (Options.FrameWidth <= 0 && dataFile != File && std::filesystem::exists(FilePath(dataFile))) {
-        sheetData = ReadWhole(dataFile, MaxSheetDataSize);
+        sheetData = ReadSheetData(dataFile);
         if (Files)
             Files->SheetData = dataFile;
     }

@@ -145,6 +145,24 @@ void ReadTags(const TJson& Data, TCharacter& Character)
     }
 }
 
+// The character of Frames, each cut out of the sheet and placed in a frame
+// of Width x Height.
+TCharacter CutFrames(
+    const TDecodedImage& Sheet, const std::vector<TSheetFrame>& Frames, int Width, int Height, std::int64_t MaxPixels)
+{
+    CheckFramesFit(int(Frames.size()), Width, Height, MaxPixels);
+    TCharacter character;
+    character.Width = Width;
+    character.Height = Height;
+    for (const TSheetFrame& frame : Frames) {
+        TDecodedImage image = BlankFrame(Width, Height);
+        CopyCell(Sheet, frame.InSheet, image, frame.InSource.X, frame.InSource.Y);
+        character.Frames.push_back(std::move(image));
+        character.DurationsMs.push_back(frame.DurationMs);
+    }
+    return character;
+}
+
 } // namespace
 
 TCharacter CharacterFromGrid(const TDecodedImage& Sheet, int CellWidth, int CellHeight, int FrameMs, std::int64_t MaxPixels)
@@ -154,23 +172,15 @@ TCharacter CharacterFromGrid(const TDecodedImage& Sheet, int CellWidth, int Cell
             + " pixels is not a whole number of " + std::to_string(CellWidth) + " x " + std::to_string(CellHeight)
             + " frames");
     const int columns = Sheet.Width / CellWidth, rows = Sheet.Height / CellHeight;
-    std::vector<TRectangle> cells;
+    std::vector<TSheetFrame> cells;
     for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column)
-            cells.push_back({ column * CellWidth, row * CellHeight, CellWidth, CellHeight });
-    while (cells.size() > 1 && OnlyBackground(Sheet, cells.back()))
+        for (int column = 0; column < columns; ++column) {
+            const TRectangle cell { column * CellWidth, row * CellHeight, CellWidth, CellHeight };
+            cells.push_back({ {}, cell, { 0, 0, CellWidth, CellHeight }, CellWidth, CellHeight, std::max(FrameMs, 1) });
+        }
+    while (cells.size() > 1 && OnlyBackground(Sheet, cells.back().InSheet))
         cells.pop_back();
-    CheckFramesFit(int(cells.size()), CellWidth, CellHeight, MaxPixels);
-    TCharacter character;
-    character.Width = CellWidth;
-    character.Height = CellHeight;
-    for (const TRectangle& cell : cells) {
-        TDecodedImage frame = BlankFrame(CellWidth, CellHeight);
-        CopyCell(Sheet, cell, frame, 0, 0);
-        character.Frames.push_back(std::move(frame));
-        character.DurationsMs.push_back(std::max(FrameMs, 1));
-    }
-    return character;
+    return CutFrames(Sheet, cells, CellWidth, CellHeight, MaxPixels);
 }
 
 TCharacter CharacterFromSheetData(const TDecodedImage& Sheet, std::span<const std::uint8_t> Json, std::int64_t MaxPixels)
@@ -199,16 +209,7 @@ TCharacter CharacterFromSheetData(const TDecodedImage& Sheet, std::span<const st
             Fail(frame.Where + " is " + std::to_string(frame.SourceW) + " x " + std::to_string(frame.SourceH)
                 + " pixels, the first " + std::to_string(width) + " x " + std::to_string(height));
     CheckFrameSize(width, height, MaxPixels);
-    CheckFramesFit(int(read.size()), width, height, MaxPixels);
-    TCharacter character;
-    character.Width = width;
-    character.Height = height;
-    for (const TSheetFrame& frame : read) {
-        TDecodedImage image = BlankFrame(width, height);
-        CopyCell(Sheet, frame.InSheet, image, frame.InSource.X, frame.InSource.Y);
-        character.Frames.push_back(std::move(image));
-        character.DurationsMs.push_back(frame.DurationMs);
-    }
+    TCharacter character = CutFrames(Sheet, read, width, height, MaxPixels);
     ReadTags(data, character);
     return character;
 }

@@ -1,16 +1,8 @@
 #include "CharacterFrames.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
+#include "Spellbook.h"
 
 namespace {
-
-std::string Folded(std::string Text)
-{
-    std::transform(Text.begin(), Text.end(), Text.begin(), [](unsigned char C) { return char(std::tolower(C)); });
-    return Text;
-}
 
 std::unique_ptr<TBitmap> Keyed()
 {
@@ -25,7 +17,7 @@ std::unique_ptr<TBitmap> Keyed()
 std::optional<int> FindTag(const std::vector<TFrameTag>& Tags, const std::string& Name)
 {
     for (std::size_t i = 0; i < Tags.size(); ++i)
-        if (Folded(Tags[i].Name) == Folded(Name))
+        if (SameNameInAnyCase(Tags[i].Name, Name))
             return int(i);
     return std::nullopt;
 }

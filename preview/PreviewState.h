@@ -18,9 +18,8 @@
 #include <string>
 
 struct TPreviewState {
-    // The sprite as read after its file was saved, for the next tick's reload.
-    std::unique_ptr<TBitmap> NewSprite;
-    // A character as read after one of its files was saved (no frames: none).
+    // The sprite's files as read after a save, for the next tick's reload
+    // (no frames: none).
     TCharacter NewCharacter;
     // The sprite's files as a character: every frame as loaded, its working
     // copy and the clock that picks the frame each tick shows. While the

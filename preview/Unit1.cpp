@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 std::unique_ptr<TBitmap> FrameBuffer;
@@ -28,10 +29,6 @@ int StartZoom = 1;
 
 bool Loaded(const std::unique_ptr<TBitmap>& Bitmap) { return Bitmap && Bitmap->Width() > 0; }
 
-namespace {
-void SelectSpell(TForm1& Form, std::string_view Name);
-} // namespace
-
 const TBitmap* SpellTickOnSprite(TForm1& Form, int Tick)
 {
     if (!Form.State.Character.Animated())
@@ -43,25 +40,8 @@ const TBitmap* SpellTickOnSprite(TForm1& Form, int Tick)
     return shown == &Form.State.Character.Copy(frame) ? Sprite.get() : shown;
 }
 
-void NextTag(TForm1& Form)
-{
-    if (Form.State.Character.Character().Tags.empty())
-        return;
-    Form.State.Character.NextTag();
-    Form.State.Tag = Form.State.Character.Tag() ? Form.State.Character.Tag()->Name : std::string();
-    SelectSpell(Form, std::string(CurrentSpell));
-}
-
 bool StartUpComplete() { return Loaded(Sprite) && Loaded(Tile) && Loaded(FrameBuffer); }
 
-namespace {
-
-// The sprite's files read as a character, and the sheet data among them
-// watched.
-TCharacter ReadSpriteFiles() { return ReadCharacter(SpriteFile, CharacterOptions, Sprite->Matte()); }
-
-// Takes the character just read: its frames as loaded and their copies,
-// the tag played, and Sprite as the frame its first tick shows.
 void TakeCharacter(TForm1& Form, TCharacter Read)
 {
     const std::vector<TFrameTag> tags = Read.Tags;
@@ -71,6 +51,11 @@ void TakeCharacter(TForm1& Form, TCharacter Read)
     Sprite->Assign(Form.State.Character.Loaded(Form.State.Character.FrameAt(0)));
     FillPixelArray(SpriteRows, *Sprite);
 }
+
+namespace {
+
+// The sprite's files (the sprite, and the sheet's data beside it) read as a character.
+TCharacter ReadSpriteFiles() { return ReadCharacter(SpriteFile, CharacterOptions, Sprite->Matte()); }
 
 // Start-up's loads, in start-up's order, for every bitmap that has no image
 // yet: all three at start-up, and after a failed start-up whatever it could
@@ -193,13 +178,7 @@ void ReloadSpriteAfterSelection(TForm1& Form)
     Form.Timer1->SetEnabled(false);
     LoadMissingImages(Form);
     if (!Form.State.NewCharacter.Frames.empty()) {
-        TakeCharacter(Form, std::move(Form.State.NewCharacter));
-        Form.State.NewCharacter = {};
-        Form.State.NewSprite.reset();
-    } else if (Form.State.NewSprite) {
-        Sprite->Assign(*Form.State.NewSprite);
-        FillPixelArray(SpriteRows, *Sprite);
-        Form.State.NewSprite.reset();
+        TakeCharacter(Form, std::exchange(Form.State.NewCharacter, {}));
     } else {
         try {
             TakeCharacter(Form, ReadSpriteFiles());
@@ -223,6 +202,15 @@ void ReloadSpriteAfterSelection(TForm1& Form)
 }
 
 } // namespace
+
+void NextTag(TForm1& Form)
+{
+    if (Form.State.Character.Character().Tags.empty())
+        return;
+    Form.State.Character.NextTag();
+    Form.State.Tag = Form.State.Character.Tag() ? Form.State.Character.Tag()->Name : std::string();
+    SelectSpell(Form, std::string(CurrentSpell));
+}
 
 void TForm1::FormCreate(TObject*)
 {
@@ -353,16 +341,7 @@ void TForm1::FormKeyDown(TObject*, unsigned short& Key, TShiftState Shift)
 void TForm1::FileWatcher1Change(TObject*)
 {
     LoadMissingImages(*this);
-    TCharacter read = ReadSpriteFiles();
-    if (read.Frames.size() > 1 || !read.Tags.empty() || !State.Tag.empty()) {
-        State.NewCharacter = std::move(read);
-        State.NewSprite.reset();
-    } else {
-        auto saved = std::make_unique<TBitmap>();
-        saved->TakeImage(std::move(read.Frames.front()));
-        State.NewSprite = std::move(saved);
-        State.NewCharacter = {};
-    }
+    State.NewCharacter = ReadSpriteFiles();
     RestartSpell(*this); // the selected spell, or none yet
 }
 

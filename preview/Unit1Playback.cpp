@@ -4,6 +4,7 @@
 #include "SpellTick.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -212,34 +213,16 @@ void RestartSpell(TForm1& Form)
     }
     if (!Form.State.NewCharacter.Frames.empty()) {
         // The same ticks again from the saved frames: the selection's
-        // checkpoint takes them; a character of another size lays the
-        // frame out again, as after a selection.
-        const std::vector<TFrameTag> tags = Form.State.NewCharacter.Tags;
-        if (Form.State.Character.Load(std::move(Form.State.NewCharacter), Form.State.Tag)) {
-            Sprite->Assign(Form.State.Character.Loaded(Form.State.Character.FrameAt(0)));
-            FillPixelArray(SpriteRows, *Sprite);
-            Form.State.Checkpoints.TakeSprite(*Sprite);
-            if (Sprite->Width() != FrameBuffer->Width() || Sprite->Height() != FrameBuffer->Height()) {
-                RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Form.State.Layout), *Tile, Form.Color(),
-                    Form.State.Layout);
-                UpdateLayout(Form);
-                Form.State.Checkpoints.TakeFrame(*FrameBuffer, Form.Surface(), Form.State.Layout);
-            }
-        }
-        Form.State.NewCharacter = {};
-    }
-    if (Form.State.NewSprite) {
-        Form.State.Checkpoints.TakeSprite(*Form.State.NewSprite);
-        if (Form.State.NewSprite->Width() != FrameBuffer->Width() || Form.State.NewSprite->Height() != FrameBuffer->Height()) {
-            // The frame takes the new size, as after a selection.
-            Sprite->Assign(*Form.State.NewSprite);
-            FillPixelArray(SpriteRows, *Sprite);
-            RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Form.State.Layout), *Tile, Form.Color(),
-                Form.State.Layout);
+        // checkpoint takes them; a sprite of another size lays the frame
+        // out again, as after a selection.
+        TakeCharacter(Form, std::exchange(Form.State.NewCharacter, {}));
+        Form.State.Checkpoints.TakeSprite(*Sprite);
+        if (Sprite->Width() != FrameBuffer->Width() || Sprite->Height() != FrameBuffer->Height()) {
+            RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Form.State.Layout), *Tile,
+                Form.Color(), Form.State.Layout);
             UpdateLayout(Form);
             Form.State.Checkpoints.TakeFrame(*FrameBuffer, Form.Surface(), Form.State.Layout);
         }
-        Form.State.NewSprite.reset();
     }
     ReplayTo(Form, Form.State.TicksShown);
 }

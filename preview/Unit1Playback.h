@@ -9,6 +9,10 @@ bool Loaded(const std::unique_ptr<TBitmap>& Bitmap);
 // Sprite itself, or on every frame of a character, Sprite then holding the
 // copy of the frame shown. Returns what the frame shows.
 const TBitmap* SpellTickOnSprite(TForm1& Form, int Tick);
+// Takes the character just read from the sprite's files: its frames as
+// loaded and their copies, the tag played, and Sprite as the frame its
+// first tick shows. Throws ECharacterFileError for a tag it lacks.
+void TakeCharacter(TForm1& Form, TCharacter Read);
 // T: the character's next tag, restarted as a selection does.
 void NextTag(TForm1& Form);
 bool StartUpComplete();
@@ -37,8 +41,8 @@ void ZoomByWheel(TForm1& Form, int WheelDelta);
 void UpdateLayout(TForm1& Form);
 
 // The sprite or the spells were saved: while paused and a tick is shown,
-// the same tick again from the new pixels (NewSprite) or spells; otherwise
-// the next tick restarts the selected spell.
+// the same tick again from the new pixels (the state's NewCharacter) or
+// spells; otherwise the next tick restarts the selected spell.
 void RestartSpell(TForm1& Form);
 // The floor was redrawn with a new tile: ticks shown again stand on it, and
 // while paused the tick shown is drawn on it at once.
