@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,6 +40,32 @@ std::map<std::string, std::string> FilesIn(const std::filesystem::path& Folder)
     return files;
 }
 
+// Runs spell-frames.exe under Wine in Folder. Wine itself, not the
+// program, now and then ends a run with status 1 before it has
+// said or written anything, as when its server stops (the program's own
+// statuses are 0, 2 and 0x3A); such a run is started once more, with a note
+// in the log, once what it left in Folder is taken away.
+TProgramResult RunUnderWine(
+    const std::vector<std::string>& Arguments, const std::filesystem::path& Folder, const TProgramLimits& Limits = {})
+{
+    std::vector<std::string> underWine { WindowsProgram.string() };
+    underWine.insert(underWine.end(), Arguments.begin(), Arguments.end());
+    std::vector<std::filesystem::path> before;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+        before.push_back(entry.path());
+    TProgramResult result = RunProgram(KESTRIN_WINE_RUN, underWine, Folder, Limits);
+    if (result.ExitStatus != 1 || !result.Out.empty() || !result.Err.empty())
+        return result;
+    std::fprintf(stderr, "note: Wine ended the run with status 1 and said nothing; running it again\n");
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+        if (std::find(before.begin(), before.end(), entry.path()) == before.end())
+            left.push_back(entry.path());
+    for (const auto& path : left)
+        std::filesystem::remove_all(path);
+    return RunProgram(KESTRIN_WINE_RUN, underWine, Folder, Limits);
+}
+
 class SameOutputOnWindows : public testing::Test {
 protected:
     void SetUp() override
@@ -58,9 +85,7 @@ protected:
     void ExpectTheSame(const std::vector<std::string>& Arguments)
     {
         const TProgramResult onLinux = RunProgram(KESTRIN_SPELL_FRAMES, Arguments, linux_.Path());
-        std::vector<std::string> underWine { WindowsProgram.string() };
-        underWine.insert(underWine.end(), Arguments.begin(), Arguments.end());
-        const TProgramResult onWindows = RunProgram(KESTRIN_WINE_RUN, underWine, windows_.Path());
+        const TProgramResult onWindows = RunUnderWine(Arguments, windows_.Path());
         std::string said;
         for (const std::string& argument : Arguments)
             said += " " + argument;
@@ -139,8 +164,8 @@ TEST_F(SameOutputOnWindows, CtrlCLeavesNothingBehind)
         TProgramLimits limits;
         limits.Signal = SIGINT;
         limits.SignalAfterMs = 2500;
-        const TProgramResult run = RunProgram(KESTRIN_WINE_RUN,
-            { WindowsProgram.string(), "--spell", "Healing", "--ticks", "10000", "--scale", "3", folder ? "--frames" : "--out", out },
+        const TProgramResult run = RunUnderWine(
+            { "--spell", "Healing", "--ticks", "10000", "--scale", "3", folder ? "--frames" : "--out", out },
             windows_.Path(), limits);
         EXPECT_EQ(run.ExitStatus, 0x3A) << out << ": " << run.Err;
         std::vector<std::string> left;
