@@ -77,10 +77,8 @@ TSpellRenderer::TSpellRenderer(const TSpellFramesOptions& Options)
                                          : "no tag \"" + PrintableText(Options.Tag) + "\" in "
                 + PrintableText(Options.Sprite) + "; its tags are " + PrintableText(TagNames(tags)));
     frameBuffer_.Assign(character_.Loaded(character_.FrameAt(0)));
-    for (TBitmap* keyed : { &frameBuffer_ }) {
-        keyed->SetTransparentColor(clWhite);
-        keyed->SetTransparent(true);
-    }
+    frameBuffer_.SetTransparentColor(clWhite);
+    frameBuffer_.SetTransparent(true);
     if (Options.Alone) {
         frameWidth_ = character_.Width();
         frameHeight_ = character_.Height();

@@ -174,8 +174,7 @@ void TTickCheckpoints::TakeWindowArea(const TBitmap& Window, const TPreviewLayou
 std::size_t TTickCheckpoints::Bytes() const
 {
     std::size_t bytes = 0;
-    for (const auto& checkpoint : kept_)
-    {
+    for (const auto& checkpoint : kept_) {
         bytes += BytesOf(checkpoint->Sprite) + BytesOf(checkpoint->FrameBuffer) + BytesOf(checkpoint->WindowArea)
             + BytesOf(checkpoint->Run.Look);
         for (const auto& frame : checkpoint->Frames)

@@ -40,6 +40,15 @@ const TBitmap* SpellTickOnSprite(TForm1& Form, int Tick)
     return shown == &Form.State.Character.Copy(frame) ? Sprite.get() : shown;
 }
 
+void StartSpellOnSprite(TForm1& Form)
+{
+    const TSpellDefinition* spell = Form.State.Spellbook.Find(CurrentSpell);
+    if (Form.State.Character.Animated())
+        Form.State.Character.Start(Form.State.SpellRun, spell);
+    else
+        Form.State.SpellRun.Start(spell, *Sprite);
+}
+
 bool StartUpComplete() { return Loaded(Sprite) && Loaded(Tile) && Loaded(FrameBuffer); }
 
 void TakeCharacter(TForm1& Form, TCharacter Read)
@@ -47,7 +56,8 @@ void TakeCharacter(TForm1& Form, TCharacter Read)
     const std::vector<TFrameTag> tags = Read.Tags;
     if (!Form.State.Character.Load(std::move(Read), Form.State.Tag))
         throw ECharacterFileError(SpriteFile,
-            "no tag \"" + Form.State.Tag + "\"" + (tags.empty() ? std::string(": it has no tags") : "; its tags are " + TagNames(tags)));
+            "no tag \"" + Form.State.Tag + "\""
+                + (tags.empty() ? std::string(": it has no tags") : "; its tags are " + TagNames(tags)));
     Sprite->Assign(Form.State.Character.Loaded(Form.State.Character.FrameAt(0)));
     FillPixelArray(SpriteRows, *Sprite);
 }
@@ -189,16 +199,15 @@ void ReloadSpriteAfterSelection(TForm1& Form)
             Form.FileWatcher1->Retry();
         }
     }
-    if (Form.State.Character.Animated())
-        Form.State.Character.Start(Form.State.SpellRun, Form.State.Spellbook.Find(CurrentSpell));
-    else
-        Form.State.SpellRun.Start(Form.State.Spellbook.Find(CurrentSpell), *Sprite);
-    RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Form.State.Layout), *Tile, Form.Color(), Form.State.Layout);
+    StartSpellOnSprite(Form);
+    TPreviewState& state = Form.State;
+    RedrawFloorOver(
+        *Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, state.Layout), *Tile, Form.Color(), state.Layout);
     UpdateLayout(Form); // a fitted layout follows the sprite's size
-    Form.State.Checkpoints.Capture(*Sprite, *FrameBuffer, Form.Surface(), Form.State.Layout, Form.State.SpellRun, &Form.State.Character);
-    Form.State.TicksShown = 0;
+    state.Checkpoints.Capture(*Sprite, *FrameBuffer, Form.Surface(), state.Layout, state.SpellRun, &state.Character);
+    state.TicksShown = 0;
     SpellChanged = false;
-    Form.Timer1->SetEnabled(!Form.State.Playback.Paused);
+    Form.Timer1->SetEnabled(!state.Playback.Paused);
 }
 
 } // namespace
@@ -261,8 +270,8 @@ void TForm1::Button1Click(TObject*)
     State.Composer.Compose(*FrameBuffer, *Tile, shown, State.Layout, Color());
     State.Composer.Show(*FrameBuffer, *Canvas(), State.Layout.FrameLeft, State.Layout.FrameTop, State.Layout);
     ++State.TicksShown;
-    State.Checkpoints.Offer(
-        State.TicksShown, *Sprite, *FrameBuffer, Surface(), State.Layout.FrameLeft, State.Layout.FrameTop, State.SpellRun, &State.Character);
+    State.Checkpoints.Offer(State.TicksShown, *Sprite, *FrameBuffer, Surface(), State.Layout.FrameLeft,
+        State.Layout.FrameTop, State.SpellRun, &State.Character);
     if (State.Playback.Paused || State.Character.Animated())
         UpdateLayout(*this); // the status line names the tick, or the character's frame
 }

@@ -26,7 +26,6 @@
 #include "TickReplay.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 

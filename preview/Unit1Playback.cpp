@@ -17,24 +17,23 @@ constexpr int StatusLineGap = 3, StatusLineHeight = 13;
 // again.
 void ReplayTo(TForm1& Form, int Ticks)
 {
-    if (Ticks < 1 || !Form.State.Checkpoints.Captured() || !StartUpComplete())
+    TPreviewState& state = Form.State;
+    if (Ticks < 1 || !state.Checkpoints.Captured() || !StartUpComplete())
         return;
-    const int from = Form.State.Checkpoints.Restore(Ticks, *Sprite, *FrameBuffer, Form.State.ReplayedArea, Form.State.SpellRun, &Form.State.Character);
+    const int from
+        = state.Checkpoints.Restore(Ticks, *Sprite, *FrameBuffer, state.ReplayedArea, state.SpellRun, &state.Character);
     FillPixelArray(SpriteRows, *Sprite);
-    if (from == 0) {
-        if (Form.State.Character.Animated())
-            Form.State.Character.Start(Form.State.SpellRun, Form.State.Spellbook.Find(CurrentSpell));
-        else
-            Form.State.SpellRun.Start(Form.State.Spellbook.Find(CurrentSpell), *Sprite);
-    }
+    if (from == 0)
+        StartSpellOnSprite(Form);
     for (int tick = from + 1; tick <= Ticks; ++tick) {
         const TBitmap* shown = SpellTickOnSprite(Form, tick - 1);
-        Form.State.Composer.Compose(*FrameBuffer, *Tile, shown, Form.State.Layout, Form.Color());
-        Form.State.Composer.Show(*FrameBuffer, *Form.State.ReplayedArea.Canvas(), 0, 0, Form.State.Layout);
-        Form.State.Checkpoints.Offer(tick, *Sprite, *FrameBuffer, Form.State.ReplayedArea, 0, 0, Form.State.SpellRun, &Form.State.Character);
+        state.Composer.Compose(*FrameBuffer, *Tile, shown, state.Layout, Form.Color());
+        state.Composer.Show(*FrameBuffer, *state.ReplayedArea.Canvas(), 0, 0, state.Layout);
+        state.Checkpoints.Offer(
+            tick, *Sprite, *FrameBuffer, state.ReplayedArea, 0, 0, state.SpellRun, &state.Character);
     }
-    Form.Canvas()->Draw(Form.State.Layout.FrameLeft, Form.State.Layout.FrameTop, &Form.State.ReplayedArea);
-    Form.State.TicksShown = Ticks;
+    Form.Canvas()->Draw(state.Layout.FrameLeft, state.Layout.FrameTop, &state.ReplayedArea);
+    state.TicksShown = Ticks;
     UpdateLayout(Form);
 }
 
@@ -56,12 +55,13 @@ void PaceChanged(TForm1& Form)
 // place in its loop of the frame shown) while its loop has more than one.
 std::string WithCharacterFrame(TForm1& Form, std::string Status)
 {
-    if (!Form.State.Character.Animated())
+    TPreviewState& state = Form.State;
+    if (!state.Character.Animated())
         return Status;
-    const int shown = std::max(Form.State.TicksShown - 1, 0);
-    const std::string frame = (Form.State.Character.Tag() ? Form.State.Character.Tag()->Name : std::string("frame")) + " "
-        + std::to_string(Form.State.Character.Clock().PlaceAt(std::int64_t(TickMs) * shown) + 1) + "/"
-        + std::to_string(Form.State.Character.Clock().Length());
+    const int shown = std::max(state.TicksShown - 1, 0);
+    const std::string frame = (state.Character.Tag() ? state.Character.Tag()->Name : std::string("frame")) + " "
+        + std::to_string(state.Character.Clock().PlaceAt(std::int64_t(TickMs) * shown) + 1) + "/"
+        + std::to_string(state.Character.Clock().Length());
     return Status.empty() ? frame : Status + " \u00B7 " + frame;
 }
 
@@ -91,7 +91,8 @@ bool PlaybackKey(TForm1& Form, unsigned short Key)
     case VK_LEFT:
     case VK_OEM_COMMA:
         if (Form.State.Playback.Paused && Form.State.TicksShown > 1) {
-            Form.State.StepBackTo = std::max(1, (Form.Timer3->Enabled() ? Form.State.StepBackTo : Form.State.TicksShown) - 1);
+            const int from = Form.Timer3->Enabled() ? Form.State.StepBackTo : Form.State.TicksShown;
+            Form.State.StepBackTo = std::max(1, from - 1);
             Form.Timer3->SetEnabled(true);
         }
         return true;
@@ -159,6 +160,7 @@ void ZoomByWheel(TForm1& Form, int WheelDelta)
 
 void UpdateLayout(TForm1& Form)
 {
+    TPreviewState& state = Form.State;
     const int fileSpells = int(Form.SpellFileLabels.size());
     const TPreviewLayout next = FitLayout
         ? FittedLayout(Loaded(Tile) ? Tile->Width() : 0, Loaded(Tile) ? Tile->Height() : 0,
@@ -167,15 +169,19 @@ void UpdateLayout(TForm1& Form)
         : FixedLayout(fileSpells, NamesWidth(Form));
     // The zoom asked for, as far as the window then fits the screen; the
     // status line, which says so, is part of the window.
-    TZoom zoom = Form.State.WantedZoom;
+    const auto statusAt = [&](TZoom Zoom) {
+        return WithCharacterFrame(
+            Form, StatusText(state.Playback, std::max(state.TicksShown - 1, 0), Zoom, Smaller(Zoom, state.WantedZoom)));
+    };
+    TZoom zoom = state.WantedZoom;
     std::string status;
     int height = next.ClientHeight;
     for (int pass = 0; pass < 2; ++pass) {
-        status = WithCharacterFrame(Form, StatusText(Form.State.Playback, std::max(Form.State.TicksShown - 1, 0), zoom, Smaller(zoom, Form.State.WantedZoom)));
+        status = statusAt(zoom);
         height = next.ClientHeight + (status.empty() ? 0 : StatusLineGap + StatusLineHeight);
-        zoom = Form.LargestZoomThatFits(next.ClientWidth, height, Form.State.WantedZoom);
+        zoom = Form.LargestZoomThatFits(next.ClientWidth, height, state.WantedZoom);
     }
-    status = WithCharacterFrame(Form, StatusText(Form.State.Playback, std::max(Form.State.TicksShown - 1, 0), zoom, Smaller(zoom, Form.State.WantedZoom)));
+    status = statusAt(zoom);
     Form.Label9->SetCaption(status);
     Form.Label9->SetVisible(!status.empty());
     // The controls take their places every time: labels made since the
@@ -188,43 +194,44 @@ void UpdateLayout(TForm1& Form)
         label->SetBounds(next.NamesLeft, label->Top(), 0, 0);
     Form.Label8->SetBounds(8, next.NoteTop, next.NoteWidth, Form.Label8->Height());
     Form.Label9->SetBounds(8, next.NoteTop + Form.Label8->Height() + StatusLineGap, next.NoteWidth, StatusLineHeight);
-    const bool moved = !(next == Form.State.Layout);
+    const bool moved = !(next == state.Layout);
     if (!moved && Form.ClientWidth() == next.ClientWidth && Form.ClientHeight() == height && Form.Zoom() == zoom)
         return;
-    Form.State.Layout = next;
+    state.Layout = next;
     Form.SetView(next.ClientWidth, height, zoom);
     if (!moved)
         return; // the status line came or went, or the zoom: the rest stays as it was drawn
     Form.Canvas()->FillRect({ 0, 0, Form.ClientWidth(), Form.ClientHeight() }, Form.Color());
     if (Loaded(Tile))
-        DrawFloor(*Form.Canvas(), *Tile, Form.State.Layout);
-    if (Form.State.Playback.Paused)
+        DrawFloor(*Form.Canvas(), *Tile, state.Layout);
+    if (state.Playback.Paused)
         ShowHeldFrame(Form);
 }
 
 void RestartSpell(TForm1& Form)
 {
+    TPreviewState& state = Form.State;
     StepBackNow(Form);
-    if (!Form.State.Playback.Paused || !Form.State.Checkpoints.Captured() || Form.State.TicksShown < 1 || !StartUpComplete()) {
+    if (!state.Playback.Paused || !state.Checkpoints.Captured() || state.TicksShown < 1 || !StartUpComplete()) {
         SpellChanged = true;
-        if (!Form.State.Playback.Paused && !Form.Timer1->Enabled())
+        if (!state.Playback.Paused && !Form.Timer1->Enabled())
             Form.Timer1->SetEnabled(true);
         return;
     }
-    if (!Form.State.NewCharacter.Frames.empty()) {
+    if (!state.NewCharacter.Frames.empty()) {
         // The same ticks again from the saved frames: the selection's
         // checkpoint takes them; a sprite of another size lays the frame
         // out again, as after a selection.
-        TakeCharacter(Form, std::exchange(Form.State.NewCharacter, {}));
-        Form.State.Checkpoints.TakeSprite(*Sprite);
+        TakeCharacter(Form, std::exchange(state.NewCharacter, {}));
+        state.Checkpoints.TakeSprite(*Sprite);
         if (Sprite->Width() != FrameBuffer->Width() || Sprite->Height() != FrameBuffer->Height()) {
-            RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, Form.State.Layout), *Tile,
-                Form.Color(), Form.State.Layout);
+            RedrawFloorOver(*Form.Canvas(), FitFrameToSprite(*FrameBuffer, *Sprite, state.Layout), *Tile,
+                Form.Color(), state.Layout);
             UpdateLayout(Form);
-            Form.State.Checkpoints.TakeFrame(*FrameBuffer, Form.Surface(), Form.State.Layout);
+            state.Checkpoints.TakeFrame(*FrameBuffer, Form.Surface(), state.Layout);
         }
     }
-    ReplayTo(Form, Form.State.TicksShown);
+    ReplayTo(Form, state.TicksShown);
 }
 
 void FloorChanged(TForm1& Form)
@@ -239,6 +246,7 @@ void FloorChanged(TForm1& Form)
 
 void ShowHeldFrame(TForm1& Form)
 {
-    if (StartUpComplete() && Form.State.TicksShown > 0)
-        Form.State.Composer.Show(*FrameBuffer, *Form.Canvas(), Form.State.Layout.FrameLeft, Form.State.Layout.FrameTop, Form.State.Layout);
+    TPreviewState& state = Form.State;
+    if (StartUpComplete() && state.TicksShown > 0)
+        state.Composer.Show(*FrameBuffer, *Form.Canvas(), state.Layout.FrameLeft, state.Layout.FrameTop, state.Layout);
 }

@@ -5,6 +5,9 @@
 #include "Unit1.h"
 
 bool Loaded(const std::unique_ptr<TBitmap>& Bitmap);
+// The selected spell started on the sprite as it is: on Sprite itself, or on
+// every frame of a character, its copies back to the frames as loaded.
+void StartSpellOnSprite(TForm1& Form);
 // The spell's tick Tick (0 the first after a selection) on the sprite: on
 // Sprite itself, or on every frame of a character, Sprite then holding the
 // copy of the frame shown. Returns what the frame shows.
