@@ -156,6 +156,10 @@ TEST_F(RealWindow, KeysSelectSpellsAsClicksDo)
     for (const auto& press : presses) {
         X->PressKey(press.Key);
         Pause(250ms);
+        // Under Wine a key now and then shows later (once seen after 250 ms):
+        // up to 2 s more for the selection it makes.
+        for (int waited = 0; waited < 40 && std::string(redLabel()) != press.Selects; ++waited)
+            Pause(50ms);
         EXPECT_STREQ(redLabel(), press.Selects) << "after key " << XKeysymToString(press.Key);
     }
     // Stone, chosen by key, turns the sprite grey as a click would.
