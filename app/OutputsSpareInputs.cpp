@@ -1,5 +1,6 @@
 #include "OutputsSpareInputs.h"
 
+#include "CharacterFile.h"
 #include "FrameSink.h"
 #include "PrintableText.h"
 #include "SpellsFile.h"
@@ -34,10 +35,17 @@ std::optional<std::string> OutputReplacingAnInput(const TSpellFramesOptions& Opt
         const std::string& File;
     };
     const std::string spells = Options.SpellsFile.empty() ? DefaultSpellsFileFor(Options.Sprite) : Options.SpellsFile;
-    const TInput inputs[] = { { "sprite", Options.Sprite }, { "tile", Options.Tile }, { "spells file", spells } };
+    // A sheet's data beside it is read with it, unless a grid cuts the sheet.
+    const std::string sheetData = SheetDataFileFor(Options.Sprite);
+    std::error_code missing;
+    const bool readsSheetData = Options.FrameWidth <= 0 && std::filesystem::exists(FilePath(sheetData), missing);
+    const TInput inputs[] = { { "sprite", Options.Sprite }, { "tile", Options.Tile }, { "spells file", spells },
+        { "sheet data", readsSheetData ? sheetData : std::string() } };
     if (!Options.OutFile.empty() && !Options.DataFile.empty() && SameFile(FilePath(Options.OutFile), FilePath(Options.DataFile)))
         return "--data " + PrintableText(Options.DataFile) + " is the same file as --out " + PrintableText(Options.OutFile);
     for (const TInput& input : inputs) {
+        if (input.File.empty())
+            continue;
         for (const auto& [option, file] : { std::pair { "--out ", &Options.OutFile }, std::pair { "--data ", &Options.DataFile } })
             if (!file->empty() && SameFile(FilePath(*file), FilePath(input.File)))
                 return option + PrintableText(*file) + " would replace the " + input.What + " " + PrintableText(input.File);

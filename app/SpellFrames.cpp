@@ -5,6 +5,7 @@
 #include "Interruption.h"
 #include "OutputsSpareInputs.h"
 #include "PrintableText.h"
+#include "ReadInterruption.h"
 #include "SheetData.h"
 #include "SpellFramesOptions.h"
 #include "SpellFramesRender.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
         ExitWithError(Program, *clash);
 
     NoteInterruptions();
+    SetReadInterruptionCheck(ThrowIfInterrupted);
     std::optional<TProgress> progress;
     std::string note;
     try {

@@ -23,6 +23,8 @@ void Load(TBitmap& Bitmap, const std::string& File)
 {
     try {
         Bitmap.LoadFromFile(File);
+    } catch (const EInterrupted&) {
+        throw;
     } catch (const ECannotOpenFile& error) {
         throw ERenderFailed(ToolMessage(error.what()));
     } catch (const std::exception& error) {
@@ -30,10 +32,12 @@ void Load(TBitmap& Bitmap, const std::string& File)
     }
 }
 
-TCharacter LoadCharacter(const TSpellFramesOptions& Options)
+TCharacter LoadCharacter(const TSpellFramesOptions& Options, TCharacterFiles& Files)
 {
     try {
-        return ReadCharacter(Options.Sprite, { Options.FrameWidth, Options.FrameHeight, Options.FrameMs });
+        return ReadCharacter(Options.Sprite, { Options.FrameWidth, Options.FrameHeight, Options.FrameMs }, clWhite, &Files);
+    } catch (const EInterrupted&) {
+        throw;
     } catch (const ECannotOpenFile& error) {
         throw ERenderFailed(ToolMessage(error.what()));
     } catch (const ECharacterFileError& error) {
@@ -41,22 +45,6 @@ TCharacter LoadCharacter(const TSpellFramesOptions& Options)
     } catch (const std::exception& error) {
         throw ERenderFailed(PrintableText(Options.Sprite) + ": " + ToolMessage(error.what()));
     }
-}
-
-// Whether Read holds the frames as Loaded holds them.
-bool SameFrames(const TCharacter& Read, const TCharacterFrames& Loaded)
-{
-    const TCharacter& loaded = Loaded.Character();
-    if (Read.Width != loaded.Width || Read.Height != loaded.Height || int(Read.Frames.size()) != Loaded.Count()
-        || Read.DurationsMs != loaded.DurationsMs)
-        return false;
-    for (std::size_t i = 0; i < Read.Frames.size(); ++i)
-        for (int y = 0; y < Read.Height; ++y)
-            if (std::memcmp(Read.Frames[i].Pixels.data() + std::size_t(y) * Read.Frames[i].Stride,
-                    Loaded.Loaded(int(i)).ScanLine(y), std::size_t(Read.Width) * 3)
-                != 0)
-                return false;
-    return true;
 }
 
 } // namespace
@@ -68,8 +56,9 @@ TSpellRenderer::TSpellRenderer(const TSpellFramesOptions& Options)
     // the frame buffer from the sprite's files, white transparent; the tile
     // opaque; the floor drawn once.
     tile_.SetMatte(FormColour); // a transparent pixel of a tile shows the form
-    TCharacter character = LoadCharacter(Options);
-    Load(tile_, Options.Tile);
+    TCharacter character = LoadCharacter(Options, files_);
+    if (!Options.Alone)
+        Load(tile_, Options.Tile); // alone, the frames have no floor
     const std::vector<TFrameTag> tags = character.Tags;
     if (!character_.Load(std::move(character), Options.Tag))
         throw ERenderFailed(tags.empty() ? PrintableText(Options.Sprite) + " has no tags, so no tag \""
@@ -101,8 +90,9 @@ void TSpellRenderer::Render(TFrameSink& Sink, const std::function<void(int)>& Pr
 {
     // The selection takes effect at the first tick, which restarts the
     // sprite from its files: files that changed since start-up are refused
-    // rather than rendered half and half.
-    if (!SameFrames(LoadCharacter(options_), character_))
+    // rather than rendered half and half. Their bytes tell; the frames read
+    // at start-up are the ones rendered.
+    if (ChecksumOfFiles(files_) != files_.Checksum)
         throw ERenderFailed(PrintableText(options_.Sprite) + " changed while it was being read");
     const TSpellbook spellbook(options_.FileSpells);
     TSpellRun run;

@@ -2,6 +2,7 @@
 // The rendering of spell-frames: the window's ticks without a window, from
 // a fresh start and the program's own random sequence, each tick's frame
 // (what the window shows in the sprite frame's area) handed to a sink.
+#include "CharacterFile.h"
 #include "CharacterFrames.h"
 #include "FrameSink.h"
 #include "SpellFramesOptions.h"
@@ -47,6 +48,7 @@ private:
     TRgbFrame Alone(const TBitmap* Shown) const;
 
     const TSpellFramesOptions& options_;
+    TCharacterFiles files_;
     TCharacterFrames character_;
     TBitmap tile_, frameBuffer_, client_;
     TPreviewLayout layout_;

@@ -1,6 +1,7 @@
 #include "PngDecoder.h"
 
 #include "BitmapErrors.h"
+#include "ReadInterruption.h"
 
 #include <png.h>
 
@@ -41,6 +42,8 @@ void OnWarning(png_structp, png_const_charp) {}
 
 struct TPngLayout {
     png_uint_32 Width = 0, Height = 0;
+    bool Interlaced = false;
+    std::size_t FileRowBytes = 0; // a row as the file stores it, before the transforms
 };
 
 // libpng reports errors by longjmp back into the function that called
@@ -55,6 +58,8 @@ bool ReadLayout(png_structp Png, png_infop Info, TPngLayout& Layout)
     if (setjmp(png_jmpbuf(Png)))
         return false;
     png_read_info(Png, Info);
+    Layout.FileRowBytes = png_get_rowbytes(Png, Info);
+    Layout.Interlaced = png_get_interlace_type(Png, Info) != PNG_INTERLACE_NONE;
     const int colourType = png_get_color_type(Png, Info);
     const int bitDepth = png_get_bit_depth(Png, Info);
     if (colourType == PNG_COLOR_TYPE_PALETTE)
@@ -84,6 +89,24 @@ bool ReadRows(png_structp Png, png_infop Info, png_bytepp Rows)
     if (setjmp(png_jmpbuf(Png)))
         return false;
     png_read_image(Png, Rows);
+    png_read_end(Png, Info);
+    return true;
+}
+
+// One row of a file that is not interlaced.
+bool ReadRow(png_structp Png, png_bytep Row)
+{
+    if (setjmp(png_jmpbuf(Png)))
+        return false;
+    png_read_row(Png, Row, nullptr);
+    return true;
+}
+
+// The chunks after the last row, up to IEND.
+bool ReadEnd(png_structp Png, png_infop Info)
+{
+    if (setjmp(png_jmpbuf(Png)))
+        return false;
     png_read_end(Png, Info);
     return true;
 }
@@ -130,12 +153,10 @@ TDecodedImage DecodePng(std::span<const std::uint8_t> File, TColor Matte, std::i
         throw EInvalidBitmap("PNG: image too large");
 
     const std::size_t width = layout.Width, height = layout.Height;
-    std::vector<std::uint8_t> rgba(width * height * 4);
-    std::vector<png_bytep> rows(height);
-    for (std::size_t y = 0; y < height; ++y)
-        rows[y] = rgba.data() + y * width * 4;
-    if (!ReadRows(reader.Png(), reader.Info(), rows.data()))
-        throw EInvalidBitmap(source.Reason);
+    // Deflate makes at most 1032 bytes of one: rows that the file's bytes
+    // cannot hold are not allocated for.
+    if (double(height) * double(layout.FileRowBytes + 1) > double(File.size()) * 1032.0 + 4096.0)
+        throw EInvalidBitmap("PNG: the file is too short for its image size");
 
     TDecodedImage image;
     image.Width = int(width);
@@ -143,15 +164,36 @@ TDecodedImage DecodePng(std::span<const std::uint8_t> File, TColor Matte, std::i
     image.Stride = RowStride24(image.Width);
     image.Pixels.assign(PixelBytes(image.Stride, height), 0);
     const std::uint8_t matte[3] = { BlueOf(Matte), GreenOf(Matte), RedOf(Matte) };
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* in = rows[y];
-        std::uint8_t* out = image.Pixels.data() + y * image.Stride;
-        for (std::size_t x = 0; x < width; ++x, in += 4, out += 3) {
-            const bool transparent = in[3] < 128;
-            out[0] = transparent ? matte[0] : in[2];
-            out[1] = transparent ? matte[1] : in[1];
-            out[2] = transparent ? matte[2] : in[0];
+    const auto convert = [&](const std::uint8_t* In, std::size_t Y) {
+        std::uint8_t* out = image.Pixels.data() + Y * image.Stride;
+        for (std::size_t x = 0; x < width; ++x, In += 4, out += 3) {
+            const bool transparent = In[3] < 128;
+            out[0] = transparent ? matte[0] : In[2];
+            out[1] = transparent ? matte[1] : In[1];
+            out[2] = transparent ? matte[2] : In[0];
         }
+    };
+    if (!layout.Interlaced) {
+        // Row by row: the decoded image and one row of the file, no more.
+        std::vector<std::uint8_t> row(width * 4);
+        for (std::size_t y = 0; y < height; ++y) {
+            if ((y & 255) == 0)
+                ThrowIfReadInterrupted();
+            if (!ReadRow(reader.Png(), row.data()))
+                throw EInvalidBitmap(source.Reason);
+            convert(row.data(), y);
+        }
+        if (!ReadEnd(reader.Png(), reader.Info()))
+            throw EInvalidBitmap(source.Reason);
+        return image;
     }
+    std::vector<std::uint8_t> rgba(width * height * 4);
+    std::vector<png_bytep> rows(height);
+    for (std::size_t y = 0; y < height; ++y)
+        rows[y] = rgba.data() + y * width * 4;
+    if (!ReadRows(reader.Png(), reader.Info(), rows.data()))
+        throw EInvalidBitmap(source.Reason);
+    for (std::size_t y = 0; y < height; ++y)
+        convert(rows[y], y);
     return image;
 }

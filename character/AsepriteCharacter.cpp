@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -76,6 +77,7 @@ private:
 };
 
 using TRgba = std::array<std::uint8_t, 4>;
+using TPalette = std::array<TRgba, 256>;
 
 struct TLayer {
     std::string Name;
@@ -83,21 +85,70 @@ struct TLayer {
     bool Shown = true; // visible, and so is every group above it
 };
 
+// What of a cel lies on the canvas, in the file's colour depth: a cel's
+// pixels outside the canvas are never kept. Linked cels share them.
+struct TCelPixels {
+    int Left = 0, Top = 0, Width = 0, Height = 0; // on the canvas
+    std::vector<std::uint8_t> Bytes; // row by row, Width pixels a row
+};
+
 struct TCel {
-    int X = 0, Y = 0, Opacity = 255, ZIndex = 0;
-    int Width = 0, Height = 0;
-    std::vector<TRgba> Pixels; // straight alpha, row by row
+    int Opacity = 255, ZIndex = 0;
+    std::shared_ptr<const TCelPixels> Pixels;
 };
 
 constexpr std::uint16_t FileMagic = 0xA5E0, FrameMagic = 0xF1FA;
 enum : int { LayerVisible = 1, LayerBackground = 8, LayerReference = 64 };
 enum : int { LayerImage = 0, LayerGroup = 1, LayerTilemap = 2 };
+enum : std::uint32_t { LayerOpacityValid = 1, GroupOpacityValid = 2 };
+
+// Six-bit palette values, as the old palette chunk holds them, to eight.
+std::uint8_t Scale6To8(std::uint8_t V)
+{
+    const int v = std::min<int>(V, 63);
+    return std::uint8_t(v << 2 | v >> 4);
+}
+
+// A stream of a compressed cel's rows, inflated one row at a time.
+class TInflatedRows {
+public:
+    explicit TInflatedRows(std::span<const std::uint8_t> Data)
+    {
+        if (inflateInit(&z_) != Z_OK)
+            Fail("zlib cannot start");
+        z_.next_in = const_cast<Bytef*>(Data.data());
+        z_.avail_in = uInt(std::min<std::size_t>(Data.size(), UINT32_MAX));
+    }
+    ~TInflatedRows() { inflateEnd(&z_); }
+    TInflatedRows(const TInflatedRows&) = delete;
+    TInflatedRows& operator=(const TInflatedRows&) = delete;
+
+    // The next Row.size() bytes of pixels.
+    void Next(std::span<std::uint8_t> Row)
+    {
+        z_.next_out = Row.data();
+        z_.avail_out = uInt(Row.size());
+        while (z_.avail_out > 0) {
+            const int result = inflate(&z_, Z_NO_FLUSH);
+            if (result == Z_STREAM_END && z_.avail_out > 0)
+                Fail("a cel's compressed pixels are damaged");
+            if (result != Z_OK && result != Z_STREAM_END)
+                Fail("a cel's compressed pixels are damaged");
+            if (result == Z_OK && z_.avail_in == 0 && z_.avail_out > 0)
+                Fail("a cel's compressed pixels are damaged");
+        }
+    }
+
+private:
+    z_stream z_ {};
+};
 
 class TAsepriteFile {
 public:
     TAsepriteFile(std::span<const std::uint8_t> File, std::int64_t MaxPixels)
         : file_(File)
         , maxPixels_(MaxPixels)
+        , pixelsLeft_(MaxPixels)
     {
     }
     TCharacter Read();
@@ -108,16 +159,24 @@ private:
     void ReadLayer(TReader& In);
     void ReadCel(TReader& In, int Frame);
     void ReadPalette(TReader& In);
-    void ReadOldPalette(TReader& In);
+    void ReadOldPalette(TReader& In, bool SixBits);
     void ReadTags(TReader& In);
-    std::vector<TRgba> ReadPixels(std::span<const std::uint8_t> Data, int Width, int Height, bool Compressed, int Layer);
+    std::shared_ptr<const TCelPixels> ReadPixels(
+        std::span<const std::uint8_t> Data, int X, int Y, int Width, int Height, bool Compressed);
+    void SpendPixels(std::int64_t Pixels);
+    TRgba PixelOf(const std::uint8_t* P, const TLayer& Layer, const TPalette& Palette) const;
+    void DrawCel(std::vector<TRgba>& Canvas, int Frame, int Layer, int Opacity) const;
+    void ComposeGroup(std::vector<TRgba>& Canvas, int Frame, int Group) const;
+    void ComposeFlat(std::vector<TRgba>& Canvas, int Frame) const;
     TDecodedImage Compose(int Frame) const;
 
     std::span<const std::uint8_t> file_;
-    std::int64_t maxPixels_;
+    std::int64_t maxPixels_, pixelsLeft_;
     int frames_ = 0, width_ = 0, height_ = 0, depth_ = 0, speed_ = 0, transparentIndex_ = 0;
-    bool layerOpacityValid_ = false, newPalette_ = false;
-    std::array<TRgba, 256> palette_ {};
+    std::uint32_t flags_ = 0;
+    bool newPalette_ = false;
+    TPalette palette_ {};
+    std::vector<TPalette> framePalettes_; // the palette as each frame shows it
     std::vector<TLayer> layers_;
     std::vector<std::map<int, TCel>> cels_; // by frame, by layer
     TCharacter character_;
@@ -132,7 +191,7 @@ void TAsepriteFile::ReadHeader(TReader& In)
     width_ = In.Word();
     height_ = In.Word();
     depth_ = In.Word();
-    layerOpacityValid_ = (In.Dword() & 1) != 0;
+    flags_ = In.Dword();
     speed_ = In.Word();
     In.Skip(8);
     transparentIndex_ = In.Byte();
@@ -160,7 +219,9 @@ void TAsepriteFile::ReadLayer(TReader& In)
         Fail("layer \"" + PrintableText(layer.Name) + "\" is a tilemap, which is not read; convert it to a normal layer");
     if (layer.Type != LayerImage && layer.Type != LayerGroup)
         Fail("layer \"" + PrintableText(layer.Name) + "\" is of an unknown type");
-    if (!layerOpacityValid_)
+    const bool opacityValid
+        = layer.Type == LayerGroup ? (flags_ & GroupOpacityValid) != 0 : (flags_ & LayerOpacityValid) != 0;
+    if (!opacityValid)
         layer.Opacity = 255;
     // The group a layer belongs to is the last layer before it one level up.
     layer.Shown = (layer.Flags & LayerVisible) && !(layer.Flags & LayerReference);
@@ -174,48 +235,53 @@ void TAsepriteFile::ReadLayer(TReader& In)
     layers_.push_back(std::move(layer));
 }
 
-std::vector<TRgba> TAsepriteFile::ReadPixels(
-    std::span<const std::uint8_t> Data, int Width, int Height, bool Compressed, int Layer)
+// Every pixel a cel decodes counts, kept or not, so that a file that
+// claims more than an image may hold is refused before the work is done.
+void TAsepriteFile::SpendPixels(std::int64_t Pixels)
+{
+    if (Pixels > pixelsLeft_)
+        Fail("its cels hold more pixels than an image may have");
+    pixelsLeft_ -= Pixels;
+}
+
+std::shared_ptr<const TCelPixels> TAsepriteFile::ReadPixels(
+    std::span<const std::uint8_t> Data, int X, int Y, int Width, int Height, bool Compressed)
 {
     if (std::int64_t(Width) * Height > maxPixels_ || Width > MaxImageSide || Height > MaxImageSide)
         Fail("a cel larger than an image may be");
     const std::size_t bytesPerPixel = std::size_t(depth_ / 8);
-    const std::size_t size = std::size_t(Width) * std::size_t(Height) * bytesPerPixel;
-    std::vector<std::uint8_t> raw;
-    if (Compressed) {
-        raw.resize(size);
-        z_stream z {};
-        if (inflateInit(&z) != Z_OK)
-            Fail("zlib cannot start");
-        z.next_in = const_cast<Bytef*>(Data.data());
-        z.avail_in = uInt(std::min<std::size_t>(Data.size(), UINT32_MAX));
-        z.next_out = raw.data();
-        z.avail_out = uInt(size);
-        int result = size ? inflate(&z, Z_FINISH) : Z_STREAM_END;
-        const bool whole = result == Z_STREAM_END || (result == Z_BUF_ERROR && z.avail_out == 0 && size > 0);
-        const std::size_t got = size - z.avail_out;
-        inflateEnd(&z);
-        if (!whole || got != size)
-            Fail("a cel's compressed pixels are damaged");
-    } else {
-        if (Data.size() < size)
-            Fail("a cel's pixels are cut short");
-        raw.assign(Data.begin(), Data.begin() + std::ptrdiff_t(size));
+    const std::size_t rowBytes = std::size_t(Width) * bytesPerPixel;
+    if (!Compressed && Data.size() / bytesPerPixel / std::max(Width, 1) < std::size_t(Height))
+        Fail("a cel's pixels are cut short");
+    auto kept = std::make_shared<TCelPixels>();
+    const int left = std::max(X, 0), top = std::max(Y, 0);
+    const int right = std::min(X + Width, width_), bottom = std::min(Y + Height, height_);
+    if (right <= left || bottom <= top)
+        return kept; // nothing of it on the canvas: not a row of it is needed
+    kept->Left = left;
+    kept->Top = top;
+    kept->Width = right - left;
+    kept->Height = bottom - top;
+    kept->Bytes.resize(std::size_t(kept->Width) * std::size_t(kept->Height) * bytesPerPixel);
+    const std::size_t keptRowBytes = std::size_t(kept->Width) * bytesPerPixel;
+    const std::size_t skipBytes = std::size_t(left - X) * bytesPerPixel;
+    // The rows below the canvas are never read: nothing of them could show.
+    const int rowsRead = bottom - Y;
+    SpendPixels(std::int64_t(rowsRead) * Width);
+    if (!Compressed) {
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(kept->Bytes.data() + std::size_t(y - top) * keptRowBytes,
+                Data.data() + std::size_t(y - Y) * rowBytes + skipBytes, keptRowBytes);
+        return kept;
     }
-    const bool background = (layers_[std::size_t(Layer)].Flags & LayerBackground) != 0;
-    std::vector<TRgba> pixels(std::size_t(Width) * std::size_t(Height));
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const std::uint8_t* p = raw.data() + i * bytesPerPixel;
-        if (depth_ == 32)
-            pixels[i] = { p[0], p[1], p[2], p[3] };
-        else if (depth_ == 16)
-            pixels[i] = { p[0], p[0], p[0], p[1] };
-        else if (p[0] == transparentIndex_ && !background)
-            pixels[i] = { 0, 0, 0, 0 };
-        else
-            pixels[i] = palette_[p[0]];
+    std::vector<std::uint8_t> row(rowBytes);
+    TInflatedRows rows(Data);
+    for (int y = Y; y < bottom; ++y) {
+        rows.Next(row);
+        if (y >= top)
+            std::memcpy(kept->Bytes.data() + std::size_t(y - top) * keptRowBytes, row.data() + skipBytes, keptRowBytes);
     }
-    return pixels;
+    return kept;
 }
 
 void TAsepriteFile::ReadCel(TReader& In, int Frame)
@@ -224,8 +290,8 @@ void TAsepriteFile::ReadCel(TReader& In, int Frame)
     if (layer >= int(layers_.size()))
         Fail("a cel of frame " + std::to_string(Frame) + " names a layer that is not there");
     TCel cel;
-    cel.X = In.Short();
-    cel.Y = In.Short();
+    const int x = In.Short();
+    const int y = In.Short();
     cel.Opacity = In.Byte();
     const int type = In.Word();
     cel.ZIndex = In.Short();
@@ -233,9 +299,9 @@ void TAsepriteFile::ReadCel(TReader& In, int Frame)
     switch (type) {
     case 0:
     case 2: {
-        cel.Width = In.Word();
-        cel.Height = In.Word();
-        cel.Pixels = ReadPixels(In.Rest(), cel.Width, cel.Height, type == 2, layer);
+        const int width = In.Word();
+        const int height = In.Word();
+        cel.Pixels = ReadPixels(In.Rest(), x, y, width, height, type == 2);
         break;
     }
     case 1: {
@@ -243,7 +309,7 @@ void TAsepriteFile::ReadCel(TReader& In, int Frame)
         const auto found = linked < Frame ? cels_[std::size_t(linked)].find(layer) : cels_[0].end();
         if (linked >= Frame || found == cels_[std::size_t(linked)].end())
             Fail("a linked cel of frame " + std::to_string(Frame) + " links to no cel");
-        cel = found->second;
+        cel = found->second; // the same pixels, shared
         break;
     }
     case 3:
@@ -260,18 +326,24 @@ void TAsepriteFile::ReadPalette(TReader& In)
     In.Dword();
     const std::uint32_t first = In.Dword(), last = In.Dword();
     In.Skip(8);
-    if (first > last || last > 255)
-        Fail("a palette beyond 256 colours");
+    if (first > last)
+        Fail("a palette whose first colour comes after its last");
+    // An RGB file's palette may hold more than 256 colours; only the first
+    // 256 can be an index's.
     for (std::uint32_t i = first; i <= last; ++i) {
         const int flags = In.Word();
-        palette_[i] = { In.Byte(), In.Byte(), In.Byte(), In.Byte() };
+        const TRgba colour = { In.Byte(), In.Byte(), In.Byte(), In.Byte() };
+        if (i < palette_.size())
+            palette_[i] = colour;
         if (flags & 1)
             In.String();
+        if (i == UINT32_MAX)
+            break;
     }
     newPalette_ = true;
 }
 
-void TAsepriteFile::ReadOldPalette(TReader& In)
+void TAsepriteFile::ReadOldPalette(TReader& In, bool SixBits)
 {
     if (newPalette_)
         return;
@@ -283,7 +355,12 @@ void TAsepriteFile::ReadOldPalette(TReader& In)
         if (count == 0)
             count = 256;
         for (int i = 0; i < count; ++i, ++index) {
-            const std::uint8_t r = In.Byte(), g = In.Byte(), b = In.Byte();
+            std::uint8_t r = In.Byte(), g = In.Byte(), b = In.Byte();
+            if (SixBits) {
+                r = Scale6To8(r);
+                g = Scale6To8(g);
+                b = Scale6To8(b);
+            }
             if (index < 256)
                 palette_[std::size_t(index)] = { r, g, b, 255 };
         }
@@ -341,7 +418,10 @@ void TAsepriteFile::ReadFrame(TReader& In, int Frame)
             ReadPalette(chunk);
             break;
         case 0x0004:
-            ReadOldPalette(chunk);
+            ReadOldPalette(chunk, false);
+            break;
+        case 0x0011:
+            ReadOldPalette(chunk, true);
             break;
         case 0x2018:
             ReadTags(chunk);
@@ -350,6 +430,9 @@ void TAsepriteFile::ReadFrame(TReader& In, int Frame)
             break; // user data, slices, colour profiles and the like change no pixel
         }
     }
+    // An indexed cel shows in the palette of the frame it is shown in,
+    // linked or not.
+    framePalettes_.push_back(palette_);
 }
 
 // Straight-alpha "over": Source weighed by Opacity onto Backdrop.
@@ -367,27 +450,93 @@ void BlendNormal(TRgba& Backdrop, const TRgba& Source, int Opacity)
     Backdrop[3] = std::uint8_t(ra);
 }
 
-TDecodedImage TAsepriteFile::Compose(int Frame) const
+TRgba TAsepriteFile::PixelOf(const std::uint8_t* P, const TLayer& Layer, const TPalette& Palette) const
 {
-    std::vector<TRgba> canvas(std::size_t(width_) * std::size_t(height_), TRgba { 0, 0, 0, 0 });
-    // Bottom to top; a cel's z-index moves it among the layers.
+    if (depth_ == 32)
+        return { P[0], P[1], P[2], P[3] };
+    if (depth_ == 16)
+        return { P[0], P[0], P[0], P[1] };
+    if (P[0] == transparentIndex_ && !(Layer.Flags & LayerBackground))
+        return { 0, 0, 0, 0 };
+    return Palette[P[0]];
+}
+
+void TAsepriteFile::DrawCel(std::vector<TRgba>& Canvas, int Frame, int Layer, int Opacity) const
+{
+    const TCelPixels& cel = *cels_[std::size_t(Frame)].at(Layer).Pixels;
+    const TPalette& palette = framePalettes_[std::size_t(Frame)];
+    const TLayer& layer = layers_[std::size_t(Layer)];
+    const std::size_t bytesPerPixel = std::size_t(depth_ / 8);
+    for (int y = 0; y < cel.Height; ++y) {
+        const std::uint8_t* row = cel.Bytes.data() + std::size_t(y) * std::size_t(cel.Width) * bytesPerPixel;
+        TRgba* out = Canvas.data() + std::size_t(cel.Top + y) * std::size_t(width_) + std::size_t(cel.Left);
+        for (int x = 0; x < cel.Width; ++x)
+            BlendNormal(out[x], PixelOf(row + std::size_t(x) * bytesPerPixel, layer, palette), Opacity);
+    }
+}
+
+// Bottom to top; a cel's z-index moves it among the layers.
+bool ComesBelow(std::pair<int, int> A, std::pair<int, int> B)
+{
+    return std::pair(A.first + A.second, A.second) < std::pair(B.first + B.second, B.second);
+}
+
+// Every visible layer's cel in one pass, groups' opacity not counted.
+void TAsepriteFile::ComposeFlat(std::vector<TRgba>& Canvas, int Frame) const
+{
     std::vector<std::pair<int, int>> order; // layer, z-index
     for (const auto& [layer, cel] : cels_[std::size_t(Frame)])
         order.emplace_back(layer, cel.ZIndex);
-    std::sort(order.begin(), order.end(), [](const auto& A, const auto& B) {
-        return std::pair(A.first + A.second, A.second) < std::pair(B.first + B.second, B.second);
-    });
+    std::sort(order.begin(), order.end(), ComesBelow);
     for (const auto& [layerIndex, z] : order) {
         const TLayer& layer = layers_[std::size_t(layerIndex)];
         if (!layer.Shown || layer.Type != LayerImage)
             continue;
         const TCel& cel = cels_[std::size_t(Frame)].at(layerIndex);
-        const int opacity = (cel.Opacity * layer.Opacity + 127) / 255;
-        for (int y = std::max(0, -cel.Y); y < cel.Height && cel.Y + y < height_; ++y)
-            for (int x = std::max(0, -cel.X); x < cel.Width && cel.X + x < width_; ++x)
-                BlendNormal(canvas[std::size_t(cel.Y + y) * std::size_t(width_) + std::size_t(cel.X + x)],
-                    cel.Pixels[std::size_t(y) * std::size_t(cel.Width) + std::size_t(x)], opacity);
+        DrawCel(Canvas, Frame, layerIndex, (cel.Opacity * layer.Opacity + 127) / 255);
     }
+}
+
+// The children of Group (-1: the file's top level) composed onto Canvas;
+// each child group composed apart first and laid on by its own opacity.
+void TAsepriteFile::ComposeGroup(std::vector<TRgba>& Canvas, int Frame, int Group) const
+{
+    const int level = Group < 0 ? 0 : layers_[std::size_t(Group)].Level + 1;
+    std::vector<std::pair<int, int>> order; // layer, z-index
+    for (int i = Group + 1; i < int(layers_.size()) && layers_[std::size_t(i)].Level >= level; ++i) {
+        const TLayer& layer = layers_[std::size_t(i)];
+        if (layer.Level != level || !layer.Shown)
+            continue;
+        if (layer.Type == LayerGroup) {
+            order.emplace_back(i, 0);
+        } else {
+            const auto cel = cels_[std::size_t(Frame)].find(i);
+            if (cel != cels_[std::size_t(Frame)].end())
+                order.emplace_back(i, cel->second.ZIndex);
+        }
+    }
+    std::sort(order.begin(), order.end(), ComesBelow);
+    for (const auto& [layerIndex, z] : order) {
+        const TLayer& layer = layers_[std::size_t(layerIndex)];
+        if (layer.Type == LayerImage) {
+            const TCel& cel = cels_[std::size_t(Frame)].at(layerIndex);
+            DrawCel(Canvas, Frame, layerIndex, (cel.Opacity * layer.Opacity + 127) / 255);
+            continue;
+        }
+        std::vector<TRgba> group(Canvas.size(), TRgba { 0, 0, 0, 0 });
+        ComposeGroup(group, Frame, layerIndex);
+        for (std::size_t p = 0; p < Canvas.size(); ++p)
+            BlendNormal(Canvas[p], group[p], layer.Opacity);
+    }
+}
+
+TDecodedImage TAsepriteFile::Compose(int Frame) const
+{
+    std::vector<TRgba> canvas(std::size_t(width_) * std::size_t(height_), TRgba { 0, 0, 0, 0 });
+    if (flags_ & GroupOpacityValid)
+        ComposeGroup(canvas, Frame, -1);
+    else
+        ComposeFlat(canvas, Frame);
     TDecodedImage image = BlankFrame(width_, height_);
     for (int y = 0; y < height_; ++y) {
         std::uint8_t* row = image.Pixels.data() + std::size_t(y) * image.Stride;

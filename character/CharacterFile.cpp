@@ -8,6 +8,8 @@
 #include "ImageDecoder.h"
 #include "SheetCharacter.h"
 
+#include <zlib.h>
+
 #include <filesystem>
 
 namespace {
@@ -26,6 +28,17 @@ std::vector<std::uint8_t> ReadSheetData(const std::string& File)
         break;
     }
     throw ECannotOpenFile(File);
+}
+
+std::uint32_t ChecksumOf(std::span<const std::uint8_t> Bytes, std::uint32_t From = 0)
+{
+    uLong crc = From;
+    while (!Bytes.empty()) {
+        const std::size_t n = std::min<std::size_t>(Bytes.size(), 1u << 30);
+        crc = crc32(crc, Bytes.data(), uInt(n));
+        Bytes = Bytes.subspan(n);
+    }
+    return std::uint32_t(crc);
 }
 
 bool IsAnimationFile(std::span<const std::uint8_t> Bytes) { return HasGifSignature(Bytes) || HasAsepriteSignature(Bytes); }
@@ -58,7 +71,7 @@ TCharacter ReadCharacter(const std::string& File, const TCharacterOptions& Optio
 {
     const std::vector<std::uint8_t> bytes = ReadImageFile(File);
     if (Files)
-        *Files = { File, {} };
+        *Files = { File, {}, ChecksumOf(bytes) };
     if (IsAnimationFile(bytes)) {
         if (Options.FrameWidth > 0)
             throw ECharacterFileError(File, "--frame-size cuts a BMP or PNG sheet, and this file is an animation");
@@ -72,13 +85,27 @@ TCharacter ReadCharacter(const std::string& File, const TCharacterOptions& Optio
     const std::string dataFile = SheetDataFileFor(File);
     if (Options.FrameWidth <= 0 && dataFile != File && std::filesystem::exists(FilePath(dataFile))) {
         sheetData = ReadSheetData(dataFile);
-        if (Files)
+        if (Files) {
             Files->SheetData = dataFile;
+            Files->Checksum = ChecksumOf(*sheetData, Files->Checksum);
+        }
     }
     try {
         return DecodeCharacter(bytes, sheetData ? &*sheetData : nullptr, Options, Matte);
     } catch (const EDamagedCharacter& damage) {
         // A grid's trouble is the sheet's; a sheet's data's is its own.
         throw ECharacterFileError(sheetData ? dataFile : File, damage.what());
+    }
+}
+
+std::optional<std::uint32_t> ChecksumOfFiles(const TCharacterFiles& Files)
+{
+    try {
+        std::uint32_t checksum = ChecksumOf(ReadImageFile(Files.Sprite));
+        if (!Files.SheetData.empty())
+            checksum = ChecksumOf(ReadSheetData(Files.SheetData), checksum);
+        return checksum;
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
 }

@@ -28,7 +28,12 @@ std::string SheetDataFileFor(const std::string& SpriteFile);
 struct TCharacterFiles {
     std::string Sprite;
     std::string SheetData; // empty when none was read
+    std::uint32_t Checksum = 0; // of the bytes read, the sprite's then the data's
 };
+
+// The checksum the files have now, read again (their bytes only, nothing
+// decoded); none when one cannot be read.
+std::optional<std::uint32_t> ChecksumOfFiles(const TCharacterFiles& Files);
 
 TCharacter ReadCharacter(const std::string& File, const TCharacterOptions& Options = {}, TColor Matte = clWhite,
     TCharacterFiles* Files = nullptr);

@@ -2,6 +2,7 @@
 
 #include "CharacterErrors.h"
 #include "CharacterLimits.h"
+#include "ReadInterruption.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,15 +19,34 @@ struct TRectangle {
     int X = 0, Y = 0, W = 0, H = 0;
 };
 
-bool OnlyBackground(const TDecodedImage& Sheet, const TRectangle& Cell)
+// How many cells, read across then down, reach up to the last that holds
+// anything but background (at least one): found from the bottom up, in one
+// pass over the sheet's pixels at the most.
+std::int64_t CellsUpToTheLastShown(const TDecodedImage& Sheet, int CellWidth, int CellHeight)
 {
-    for (int y = Cell.Y; y < Cell.Y + Cell.H; ++y) {
-        const std::uint8_t* row = Sheet.Pixels.data() + std::size_t(y) * Sheet.Stride + 3 * std::size_t(Cell.X);
-        for (int i = 0; i < 3 * Cell.W; ++i)
-            if (row[i] != 255)
-                return false;
+    const int columns = Sheet.Width / CellWidth;
+    for (int y = Sheet.Height - 1; y >= 0; --y) {
+        if ((y & 255) == 0)
+            ThrowIfReadInterrupted();
+        const std::uint8_t* row = Sheet.Pixels.data() + std::size_t(y) * Sheet.Stride;
+        for (int x = Sheet.Width - 1; x >= 0; --x)
+            if (row[3 * x] != 255 || row[3 * x + 1] != 255 || row[3 * x + 2] != 255) {
+                // The last shown cell is in this band of cells: a row above
+                // this one in the band may reach further right.
+                const int band = y / CellHeight;
+                int last = x / CellWidth;
+                for (int below = y; below >= band * CellHeight; --below) {
+                    const std::uint8_t* other = Sheet.Pixels.data() + std::size_t(below) * Sheet.Stride;
+                    for (int right = Sheet.Width - 1; right >= (last + 1) * CellWidth; --right)
+                        if (other[3 * right] != 255 || other[3 * right + 1] != 255 || other[3 * right + 2] != 255) {
+                            last = right / CellWidth;
+                            break;
+                        }
+                }
+                return std::int64_t(band) * columns + last + 1;
+            }
     }
-    return true;
+    return 1;
 }
 
 // Copies the sheet's Cell into Frame at (X, Y).
@@ -44,10 +64,13 @@ int IntegerOf(const TJson& Object, const char* Key, const std::string& Where, in
     const auto found = Object.find(Key);
     if (found == Object.end() || !found->is_number_integer())
         Fail(Where + " has no whole number \"" + Key + "\"");
-    const auto value = found->get<std::int64_t>();
-    if (value < Low || value > High)
-        Fail(Where + "'s \"" + Key + "\" is out of range (" + std::to_string(value) + ")");
-    return int(value);
+    // The number as written: one too large for 64 bits is out of range too.
+    const bool inRange = found->is_number_unsigned()
+        ? found->get<std::uint64_t>() <= std::uint64_t(High) && std::int64_t(found->get<std::uint64_t>()) >= Low
+        : found->get<std::int64_t>() >= Low && found->get<std::int64_t>() <= High;
+    if (!inRange)
+        Fail(Where + "'s \"" + Key + "\" is out of range (" + found->dump() + ")");
+    return int(found->get<std::int64_t>());
 }
 
 const TJson& ObjectOf(const TJson& Object, const char* Key, const std::string& Where)
@@ -171,23 +194,35 @@ TCharacter CharacterFromGrid(const TDecodedImage& Sheet, int CellWidth, int Cell
         Fail("a sheet of " + std::to_string(Sheet.Width) + " x " + std::to_string(Sheet.Height)
             + " pixels is not a whole number of " + std::to_string(CellWidth) + " x " + std::to_string(CellHeight)
             + " frames");
-    const int columns = Sheet.Width / CellWidth, rows = Sheet.Height / CellHeight;
+    const int columns = Sheet.Width / CellWidth;
+    // The cells after the last that holds anything are no frames: they are
+    // counted, and checked against the limits, before any is cut.
+    const std::int64_t count = CellsUpToTheLastShown(Sheet, CellWidth, CellHeight);
+    CheckFramesFit(int(std::min<std::int64_t>(count, MaxCharacterFrames + 1)), CellWidth, CellHeight, MaxPixels);
     std::vector<TSheetFrame> cells;
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column) {
-            const TRectangle cell { column * CellWidth, row * CellHeight, CellWidth, CellHeight };
-            cells.push_back({ {}, cell, { 0, 0, CellWidth, CellHeight }, CellWidth, CellHeight, std::max(FrameMs, 1) });
-        }
-    while (cells.size() > 1 && OnlyBackground(Sheet, cells.back().InSheet))
-        cells.pop_back();
+    for (std::int64_t i = 0; i < count; ++i) {
+        const int row = int(i / columns), column = int(i % columns);
+        const TRectangle cell { column * CellWidth, row * CellHeight, CellWidth, CellHeight };
+        cells.push_back({ {}, cell, { 0, 0, CellWidth, CellHeight }, CellWidth, CellHeight, std::max(FrameMs, 1) });
+    }
     return CutFrames(Sheet, cells, CellWidth, CellHeight, MaxPixels);
 }
 
 TCharacter CharacterFromSheetData(const TDecodedImage& Sheet, std::span<const std::uint8_t> Json, std::int64_t MaxPixels)
 {
-    const TJson data = TJson::parse(Json.begin(), Json.end(), nullptr, false);
-    if (data.is_discarded())
+    TJson data;
+    try {
+        data = TJson::parse(Json.begin(), Json.end());
+    } catch (const TJson::out_of_range& error) {
+        // "number overflow parsing '1e400'": JSON, with a number no double holds.
+        const std::string what = error.what();
+        const auto open = what.find('\''), close = what.rfind('\'');
+        Fail("a number is out of range"
+            + (open != std::string::npos && close > open ? " (" + PrintableText(what.substr(open + 1, close - open - 1)) + ")"
+                                                         : std::string()));
+    } catch (const TJson::exception&) {
         Fail("not JSON");
+    }
     if (!data.is_object() || !data.contains("frames"))
         Fail("no \"frames\"");
     const TJson& frames = data["frames"];

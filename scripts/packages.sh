@@ -22,12 +22,19 @@ sudo_if_needed() {
     if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi
 }
 
+# apt_get ARGS...: apt-get that waits (up to ten minutes) for another apt-get
+# or an unattended upgrade to let go of dpkg's lock instead of failing.
+APT_LOCK_WAIT=${APT_LOCK_WAIT:-600}
+apt_get() {
+    sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$APT_LOCK_WAIT" "$@"
+}
+
 # ensure_foreign_architecture ARCH: lets dpkg install ARCH's packages beside
 # the machine's own (multiarch); the next ensure_packages reads the lists anew.
 ensure_foreign_architecture() {
     if ! dpkg --print-foreign-architectures | grep -qx "$1"; then
         sudo_if_needed dpkg --add-architecture "$1"
-        sudo_if_needed apt-get update -qq
+        apt_get update -qq
     fi
 }
 
@@ -47,7 +54,7 @@ ensure_source_lists() {
         sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | sudo_if_needed tee /etc/apt/sources.list.d/kestrin-sources.list >/dev/null
     fi
     sudo_if_needed mv "$list.tmp" "$list"
-    sudo_if_needed apt-get update -qq
+    apt_get update -qq
 }
 
 # ensure_packages NAME...: installs those that are not installed yet, through
@@ -62,8 +69,8 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    sudo_if_needed apt-get update -qq
-    sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    apt_get update -qq
+    apt_get install -y -qq "${missing[@]}"
 }
 
 # ensure_engine_readers: game engines' own readers of sheet data (Phaser 3,

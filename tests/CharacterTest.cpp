@@ -152,20 +152,75 @@ TEST(GifCharacter, InterlacedFramesComeOutInTheirRowsOrder)
 
 TEST(GifCharacter, DamagedOrOversizedFilesGiveOneReason)
 {
-    std::vector<std::uint8_t> gif = BuildGif(4, 4, { GifFrame(0, 0, 4, 4, 1, 1), GifFrame(0, 0, 4, 4, 2, 1) });
-    std::vector<std::uint8_t> cut(gif.begin(), gif.end() - 12);
-    EXPECT_NE(DamageOf(cut).find("not a whole GIF"), std::string::npos) << DamageOf(cut);
-    const std::vector<std::uint8_t> outside = BuildGif(2, 2, { GifFrame(1, 1, 2, 2, 1, 1) });
-    EXPECT_EQ(DamageOf(outside), "frame 1 lies outside the picture");
+    const std::vector<std::uint8_t> gif = BuildGif(4, 4, { GifFrame(0, 0, 4, 4, 1, 1) });
+    // Cut inside the only frame: nothing of it can be shown.
+    std::vector<std::uint8_t> cut(gif.begin(), gif.end() - 4);
+    EXPECT_EQ(DamageOf(cut), "not a whole GIF (no frame of it can be read)");
+    EXPECT_EQ(DamageOf({ gif.begin(), gif.begin() + 13 }), "not a whole GIF (no frame of it can be read)");
     std::vector<TGifFrame> many(MaxCharacterFrames + 1, GifFrame(0, 0, 1, 1, 1, 1));
     EXPECT_EQ(DamageOf(BuildGif(1, 1, many)), "more than 256 frames");
-    std::vector<TGifFrame> big(40, GifFrame(0, 0, 1, 1, 1, 1));
+    std::vector<TGifFrame> big(40, GifFrame(0, 0, 100, 100, 1, 1));
     try {
         DecodeCharacter(BuildGif(100, 100, big), nullptr, {}, clWhite, 100 * 100 * 32);
         ADD_FAILURE() << "read 40 frames of 100 x 100 within 32 frames' pixels";
     } catch (const EDamagedCharacter& damage) {
-        EXPECT_STREQ(damage.what(), "33 frames of 100 x 100 pixels are more than an image may hold");
+        EXPECT_STREQ(damage.what(), "40 frames of 100 x 100 pixels are more than an image may hold");
     }
+}
+
+// Browsers show what they can of a GIF: so does the reader, with a note.
+TEST(GifCharacter, FilesBrowsersShowAreReadWithTheFramesThatAreWhole)
+{
+    const std::vector<std::uint8_t> gif
+        = BuildGif(2, 1, { GifFrame(0, 0, 2, 1, 1, 1), GifFrame(1, 0, 1, 1, 2, 1), GifFrame(0, 0, 1, 1, 3, 1) });
+    ASSERT_EQ(gif.back(), 0x3B); // the trailer
+    const struct {
+        const char* Name;
+        std::vector<std::uint8_t> File;
+        std::size_t Frames;
+        bool Noted;
+    } cases[] = {
+        { "without its trailer", { gif.begin(), gif.end() - 1 }, 3, true },
+        { "with bytes after its trailer", [&] {
+             auto more = gif;
+             more.insert(more.end(), { 'j', 'u', 'n', 'k', 0, 1, 2 });
+             return more;
+         }(), 3, false },
+        { "cut in its last frame", { gif.begin(), gif.end() - 4 }, 2, true },
+        { "with a block of no known kind before its last frame", [&] {
+             // The last frame's control block starts 0x21 0xF9; a byte of no
+             // known kind goes in front of it.
+             auto odd = gif;
+             for (std::size_t i = odd.size() - 1; i > 0; --i)
+                 if (odd[i - 1] == 0x21 && odd[i] == 0xF9) {
+                     odd.insert(odd.begin() + std::ptrdiff_t(i - 1), 0x99);
+                     break;
+                 }
+             return odd;
+         }(), 2, true },
+    };
+    for (const auto& c : cases) {
+        const TCharacter character = Decode(c.File);
+        ASSERT_EQ(character.Frames.size(), c.Frames) << c.Name;
+        EXPECT_EQ(Picture(character.Frames[1]), "RG") << c.Name;
+        EXPECT_EQ(character.Notes.size(), c.Noted ? 1u : 0u) << c.Name;
+    }
+    // A frame reaching past the screen is cut to it.
+    const TCharacter past = Decode(BuildGif(2, 2, { GifFrame(0, 0, 2, 2, 1, 1), GifFrame(1, 1, 3, 3, 3, 1) }));
+    ASSERT_EQ(past.Frames.size(), 2u);
+    EXPECT_EQ(Picture(past.Frames[1]), "RR|RB");
+}
+
+// The picture reaches as far as its frames do: a screen that claims more
+// is read at its frames' reach, with a note.
+TEST(GifCharacter, AScreenLargerThanItsFramesIsReadAtTheirReach)
+{
+    const TCharacter character = Decode(BuildGif(5000, 4000, { GifFrame(1, 0, 2, 1, 1, 1), GifFrame(0, 1, 1, 1, 2, 1) }));
+    EXPECT_EQ(character.Width, 3);
+    EXPECT_EQ(character.Height, 2);
+    EXPECT_EQ(Picture(character.Frames[1]), "WRR|GWW");
+    ASSERT_EQ(character.Notes.size(), 1u);
+    EXPECT_EQ(character.Notes[0], "its picture of 5000 x 4000 pixels reaches past its frames; it is read as 3 x 2");
 }
 
 // ---- sheets ----
@@ -235,6 +290,12 @@ TEST(SheetCharacter, DataThatCannotBeUsedIsNamedPrecisely)
         std::string Data, Damage;
     } cases[] = {
         { "{", "not JSON" },
+        { R"({"frames":[{"frame":{"x":0,"y":0,"w":1,"h":1},"duration":18446744073709551615}]})",
+            "frame 0's \"duration\" is out of range (18446744073709551615)" },
+        { R"({"frames":[{"frame":{"x":0,"y":0,"w":1,"h":1},"duration":-5}]})",
+            "frame 0's \"duration\" is out of range (-5)" },
+        { R"({"frames":[{"frame":{"x":0,"y":0,"w":1,"h":1},"duration":1e400}]})",
+            "a number is out of range (1e400)" },
         { R"({"meta":{}})", "no \"frames\"" },
         { R"({"frames":[]})", "no frames" },
         { R"({"frames":[{"frame":{"x":0,"y":0,"w":2,"h":2},"rotated":true}]})",
@@ -384,6 +445,64 @@ TEST(AsepriteCharacter, GreyAndIndexedColourReadAsRgbDoes)
     // On the background layer index 2 is its colour; on others, see-through.
     indexed.Frames = { { 100, { Cel(0, 0, 0, 3, 1, { 2, 2, 2 }), Cel(1, 0, 0, 3, 1, { 0, 1, 2 }, 0) } } };
     EXPECT_EQ(Picture(Decode(BuildAseprite(indexed)).Frames[0]), "RGB");
+}
+
+TEST(AsepriteCharacter, AGroupsOpacityCountsWhereTheHeaderSaysGroupsHaveOne)
+{
+    // A red child in a group of opacity 64 over a blue layer: a quarter red.
+    TAseFile file;
+    file.Width = file.Height = 1;
+    file.Layers = { { "under" }, { "group", 1, 1 }, { "child", 1, 0, 1 } };
+    file.Layers[1].Opacity = 64;
+    file.Frames = { { 100, { Cel(0, 0, 0, 1, 1, Rgba({ 0xFF0000FF })), Cel(2, 0, 0, 1, 1, Rgba({ 0xFFFF0000 }))  } } };
+    EXPECT_EQ(At(Decode(BuildAseprite(file)).Frames[0], 0, 0), Red); // the flag not set: the group's opacity is not valid
+    file.GroupOpacityValid = true;
+    EXPECT_EQ(At(Decode(BuildAseprite(file)).Frames[0], 0, 0), (TBgrPixel { 191, 0, 64 }));
+    // A group composed apart: two children of opacity 128 in a group of
+    // full opacity compose first, then lie on what is below as one.
+    file.Layers = { { "under" }, { "group", 1, 1 }, { "a", 1, 0, 1 }, { "b", 1, 0, 1 } };
+    file.Layers[2].Opacity = file.Layers[3].Opacity = 255;
+    file.Frames = { { 100, { Cel(0, 0, 0, 1, 1, Rgba({ 0xFF0000FF })), Cel(2, 0, 0, 1, 1, Rgba({ 0xFFFF0000 })),
+                               Cel(3, 0, 0, 1, 1, Rgba({ 0xFF00FF00 }))  } } };
+    EXPECT_EQ(At(Decode(BuildAseprite(file)).Frames[0], 0, 0), Green);
+}
+
+TEST(AsepriteCharacter, PalettesOfEveryKindAndFrameAreRead)
+{
+    // An RGB file may carry a palette of more than 256 colours.
+    TAseFile rgb;
+    rgb.Width = rgb.Height = 1;
+    rgb.Palette.assign(300, 0xFF123456);
+    rgb.Layers = { { "l" } };
+    rgb.Frames = { { 100, { Cel(0, 0, 0, 1, 1, Rgba({ 0xFFFF0000 }))  } } };
+    EXPECT_EQ(Picture(Decode(BuildAseprite(rgb)).Frames[0]), "R");
+
+    // The old palette chunk holds six-bit values: 63 is 255, 32 is 130.
+    TAseFile old;
+    old.Width = 2;
+    old.Height = 1;
+    old.Depth = 8;
+    old.TransparentIndex = 9;
+    old.OldPalette = true;
+    old.Palette = { 0xFF3F0000, 0xFF002000 };
+    old.Layers = { { "l" } };
+    old.Frames = { { 100, { Cel(0, 0, 0, 2, 1, { 0, 1 })  } } };
+    const TCharacter six = Decode(BuildAseprite(old));
+    EXPECT_EQ(At(six.Frames[0], 0, 0), Red);
+    EXPECT_EQ(At(six.Frames[0], 1, 0), (TBgrPixel { 0, 130, 0 }));
+
+    // A linked cel shows in the palette of the frame it is shown in.
+    TAseFile indexed;
+    indexed.Width = indexed.Height = 1;
+    indexed.Depth = 8;
+    indexed.TransparentIndex = 9;
+    indexed.Palette = { 0xFFFF0000 };
+    indexed.Layers = { { "l" } };
+    indexed.Frames = { { 100, { Cel(0, 0, 0, 1, 1, { 0 }) } }, { 100, { Linked(0, 0) } } };
+    indexed.LaterPalettes[1] = { 0xFF0000FF };
+    const TCharacter turned = Decode(BuildAseprite(indexed));
+    EXPECT_EQ(Picture(turned.Frames[0]), "R");
+    EXPECT_EQ(Picture(turned.Frames[1]), "B");
 }
 
 struct TTagCase {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -54,23 +55,38 @@ std::vector<std::uint8_t> BuildAseprite(const TAseFile& File)
     for (std::size_t f = 0; f < File.Frames.size(); ++f) {
         TWriter chunks;
         int count = 0;
-        if (f == 0) {
-            if (!File.Palette.empty()) {
-                TWriter palette;
-                palette.Dword(std::uint32_t(File.Palette.size()));
-                palette.Dword(0);
-                palette.Dword(std::uint32_t(File.Palette.size() - 1));
-                palette.Zeros(8);
-                for (std::uint32_t argb : File.Palette) {
-                    palette.Word(0);
-                    palette.Byte(int(argb >> 16 & 0xFF));
-                    palette.Byte(int(argb >> 8 & 0xFF));
-                    palette.Byte(int(argb & 0xFF));
-                    palette.Byte(int(argb >> 24));
-                }
-                Chunk(chunks, 0x2019, palette);
-                ++count;
+        const auto later = File.LaterPalettes.find(int(f));
+        const std::vector<std::uint32_t> colours
+            = f == 0 ? File.Palette : later != File.LaterPalettes.end() ? later->second : std::vector<std::uint32_t> {};
+        if (!colours.empty() && File.OldPalette) {
+            TWriter palette;
+            palette.Word(1);
+            palette.Byte(0);
+            palette.Byte(int(colours.size() & 0xFF));
+            for (std::uint32_t argb : colours) {
+                palette.Byte(int(argb >> 16 & 0xFF));
+                palette.Byte(int(argb >> 8 & 0xFF));
+                palette.Byte(int(argb & 0xFF));
             }
+            Chunk(chunks, 0x0011, palette);
+            ++count;
+        } else if (!colours.empty()) {
+            TWriter palette;
+            palette.Dword(std::uint32_t(colours.size()));
+            palette.Dword(0);
+            palette.Dword(std::uint32_t(colours.size() - 1));
+            palette.Zeros(8);
+            for (std::uint32_t argb : colours) {
+                palette.Word(0);
+                palette.Byte(int(argb >> 16 & 0xFF));
+                palette.Byte(int(argb >> 8 & 0xFF));
+                palette.Byte(int(argb & 0xFF));
+                palette.Byte(int(argb >> 24));
+            }
+            Chunk(chunks, 0x2019, palette);
+            ++count;
+        }
+        if (f == 0) {
             for (const TAseLayer& layer : File.Layers) {
                 TWriter data;
                 data.Word(layer.Flags);
@@ -117,7 +133,7 @@ std::vector<std::uint8_t> BuildAseprite(const TAseFile& File)
             } else {
                 data.Word(cel.Width);
                 data.Word(cel.Height);
-                data.Append(cel.Type == 2 ? Compressed(cel.Pixels) : cel.Pixels);
+                data.Append(!cel.Data.empty() ? cel.Data : cel.Type == 2 ? Compressed(cel.Pixels) : cel.Pixels);
             }
             Chunk(chunks, 0x2005, data);
             ++count;
@@ -137,7 +153,7 @@ std::vector<std::uint8_t> BuildAseprite(const TAseFile& File)
     file.Word(File.Width);
     file.Word(File.Height);
     file.Word(File.Depth);
-    file.Dword(File.LayerOpacityValid ? 1 : 0);
+    file.Dword((File.LayerOpacityValid ? 1 : 0) | (File.GroupOpacityValid ? 2 : 0));
     file.Word(100);
     file.Zeros(8);
     file.Byte(File.TransparentIndex);
@@ -148,4 +164,34 @@ std::vector<std::uint8_t> BuildAseprite(const TAseFile& File)
     file.Zeros(128 - 36);
     file.Append(frames.Bytes);
     return file.Bytes;
+}
+
+std::vector<std::uint8_t> CompressedRepeat(const std::vector<std::uint8_t>& Pixel, std::size_t Count)
+{
+    z_stream z {};
+    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("zlib could not start");
+    std::vector<std::uint8_t> piece;
+    for (std::size_t i = 0; i < 4096; ++i)
+        piece.insert(piece.end(), Pixel.begin(), Pixel.end());
+    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    for (std::size_t left = Count; left > 0 || z.avail_in > 0;) {
+        const std::size_t n = std::min<std::size_t>(left, 4096);
+        left -= n;
+        z.next_in = piece.data();
+        z.avail_in = uInt(n * Pixel.size());
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int result = Z_OK;
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = uInt(buffer.size());
+            result = deflate(&z, flush);
+            out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+        if (left == 0)
+            break;
+    }
+    deflateEnd(&z);
+    return out;
 }

@@ -3,6 +3,7 @@
 // published description lays them out: layers, frames of cels (raw,
 // zlib-compressed or linked), a palette and tags.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct TAseCel {
     int LinkedFrame = 0;
     int Width = 0, Height = 0;
     std::vector<std::uint8_t> Pixels; // in the file's colour depth, row by row
+    // When not empty, the cel's data as written after its size, in place of
+    // Pixels (compressed already, or cut short on purpose).
+    std::vector<std::uint8_t> Data;
 };
 
 struct TAseFrame {
@@ -37,11 +41,18 @@ struct TAseFile {
     int Width = 0, Height = 0;
     int Depth = 32; // 32 RGBA, 16 grey and alpha, 8 indexed
     bool LayerOpacityValid = true;
+    bool GroupOpacityValid = false;
+    bool OldPalette = false; // the first frame's palette in the old six-bit chunk (0x0011)
     int TransparentIndex = 0;
-    std::vector<std::uint32_t> Palette; // 0xAARRGGBB
+    std::vector<std::uint32_t> Palette; // 0xAARRGGBB, in the first frame
+    std::map<int, std::vector<std::uint32_t>> LaterPalettes; // by frame: a palette chunk in a later frame
     std::vector<TAseLayer> Layers;
     std::vector<TAseFrame> Frames;
     std::vector<TAseTag> Tags;
 };
 
 std::vector<std::uint8_t> BuildAseprite(const TAseFile& File);
+
+// Raw pixels compressed as a cel's are, the stream made in pieces so that
+// a large cel of one colour needs no memory of its size.
+std::vector<std::uint8_t> CompressedRepeat(const std::vector<std::uint8_t>& Pixel, std::size_t Count);
