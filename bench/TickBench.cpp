@@ -2,7 +2,8 @@
 // and every look step, and a spell of five look steps, on square sprites of
 // three sizes, with the window hidden so that what is measured is the
 // tick's own work and not the X server's; a tick of a 16-frame character;
-// and one step back, far into a long run.
+// and one step back, far into a long run, and in a run of a large
+// character.
 #include "BmpFile.h"
 #include "TApplication.h"
 #include "Unit1.h"
@@ -104,9 +105,9 @@ void BM_CharacterTick(benchmark::State& State, const char* Spell, int Side, int 
 // One Left after Ticks ticks of Spell, and the checkpoints' memory: each
 // iteration steps back one tick more, so that every distance from the
 // checkpoints is met.
-void BM_StepBack(benchmark::State& State, const char* Spell, int Side, int Ticks)
+void BM_StepBack(benchmark::State& State, const char* Spell, int Side, int Ticks, int Frames = 1)
 {
-    TBenchForm form(Spell, Side);
+    TBenchForm form(Spell, Side, Frames);
     for (int tick = 1; tick < Ticks; ++tick)
         form.Tick();
     form.Press(VK_SPACE);
@@ -143,6 +144,12 @@ int main(int argc, char** argv)
             [side, ticks](benchmark::State& State) { BM_StepBack(State, "Healing", side, ticks); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(40);
+    // A large character: 256 frames of 512 x 512, every frame's copy in
+    // each checkpoint, and the checkpoints within their budget.
+    benchmark::RegisterBenchmark("BM_StepBack/Shield/512/24/256",
+        [](benchmark::State& State) { BM_StepBack(State, "Shield", 512, 24, 256); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 
 #include "CharacterErrors.h"
 #include "CharacterLimits.h"
+#include "ReadInterruption.h"
 
 #include <zlib.h>
 
@@ -277,6 +278,8 @@ std::shared_ptr<const TCelPixels> TAsepriteFile::ReadPixels(
     std::vector<std::uint8_t> row(rowBytes);
     TInflatedRows rows(Data);
     for (int y = Y; y < bottom; ++y) {
+        if ((y & 255) == 0)
+            ThrowIfReadInterrupted();
         rows.Next(row);
         if (y >= top)
             std::memcpy(kept->Bytes.data() + std::size_t(y - top) * keptRowBytes, row.data() + skipBytes, keptRowBytes);
@@ -561,8 +564,10 @@ TCharacter TAsepriteFile::Read()
         ReadFrame(in, frame);
     character_.Width = width_;
     character_.Height = height_;
-    for (int frame = 0; frame < frames_; ++frame)
+    for (int frame = 0; frame < frames_; ++frame) {
+        ThrowIfReadInterrupted();
         character_.Frames.push_back(Compose(frame));
+    }
     for (const TLayer& layer : layers_)
         if (layer.Shown && layer.Type == LayerImage && layer.Blend != 0)
             character_.Notes.push_back(

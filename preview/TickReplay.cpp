@@ -29,6 +29,14 @@ void TTickCheckpoints::Capture(const TBitmap& Sprite, const TBitmap& FrameBuffer
 {
     Forget();
     kept_.push_back(Take(0, Sprite, FrameBuffer, Window, Layout.FrameLeft, Layout.FrameTop, Run, Character));
+    TrimSpares();
+}
+
+void TTickCheckpoints::TrimSpares()
+{
+    const std::size_t most = MostThatFit();
+    const std::size_t held = most < 2 ? 1 : most + 1;
+    spare_.resize(std::min(spare_.size(), held - std::min(held, kept_.size())));
 }
 
 std::unique_ptr<TTickCheckpoints::TCheckpoint> TTickCheckpoints::Take(int Tick, const TBitmap& Sprite,
@@ -76,6 +84,8 @@ void TTickCheckpoints::Offer(int Tick, const TBitmap& Sprite, const TBitmap& Fra
         [](const std::unique_ptr<TCheckpoint>& Kept, int T) { return Kept->Tick < T; });
     if (at != kept_.end() && (*at)->Tick == Tick)
         return;
+    if (MostThatFit() < 2)
+        return; // the selection's checkpoint alone fits
     kept_.insert(at, Take(Tick, Sprite, FrameBuffer, Window, Left, Top, Run, Character));
     Thin(Tick);
 }
@@ -83,14 +93,21 @@ void TTickCheckpoints::Offer(int Tick, const TBitmap& Sprite, const TBitmap& Fra
 // While there are more checkpoints than the budget holds, the one whose
 // going leaves the smallest gap for its distance from the tick shown goes:
 // near that tick they stay Spacing apart, further away ever wider.
-void TTickCheckpoints::Thin(int Tick)
+std::size_t TTickCheckpoints::MostThatFit() const
 {
     std::size_t frames = 0;
     for (const auto& frame : kept_.front()->Frames)
         frames += BytesOf(*frame);
     const std::size_t each = std::max<std::size_t>(1, BytesOf(kept_.front()->Sprite) + BytesOf(kept_.front()->FrameBuffer)
             + BytesOf(kept_.front()->WindowArea) + frames);
-    const std::size_t most = std::clamp<std::size_t>(MemoryBudget / each, 4, MostKept);
+    // One more than are kept stays as a spare, for the next to take.
+    const std::size_t fit = budget_ / each;
+    return fit < 2 ? 1 : std::min(fit - 1, MostKept);
+}
+
+void TTickCheckpoints::Thin(int Tick)
+{
+    const std::size_t most = MostThatFit();
     while (kept_.size() > most) {
         // The selection's checkpoint and the latest at or before Tick stay.
         std::size_t nearest = 0;
@@ -141,6 +158,7 @@ void TTickCheckpoints::KeepOnlyTheFirst()
         spare_.push_back(std::move(kept_.back()));
         kept_.pop_back();
     }
+    TrimSpares();
 }
 
 void TTickCheckpoints::TakeSprite(const TBitmap& Sprite)
@@ -174,11 +192,12 @@ void TTickCheckpoints::TakeWindowArea(const TBitmap& Window, const TPreviewLayou
 std::size_t TTickCheckpoints::Bytes() const
 {
     std::size_t bytes = 0;
-    for (const auto& checkpoint : kept_) {
-        bytes += BytesOf(checkpoint->Sprite) + BytesOf(checkpoint->FrameBuffer) + BytesOf(checkpoint->WindowArea)
-            + BytesOf(checkpoint->Run.Look);
-        for (const auto& frame : checkpoint->Frames)
-            bytes += BytesOf(*frame);
-    }
+    for (const auto* list : { &kept_, &spare_ })
+        for (const auto& checkpoint : *list) {
+            bytes += BytesOf(checkpoint->Sprite) + BytesOf(checkpoint->FrameBuffer) + BytesOf(checkpoint->WindowArea)
+                + BytesOf(checkpoint->Run.Look);
+            for (const auto& frame : checkpoint->Frames)
+                bytes += BytesOf(*frame);
+        }
     return bytes;
 }

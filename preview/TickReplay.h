@@ -26,6 +26,14 @@ public:
     // However small the frames, no more checkpoints than this.
     static constexpr std::size_t MostKept = 64;
 
+    // Budget: what the checkpoints, kept and spare, may hold in all. The
+    // selection's checkpoint is kept whatever its size; the others only as
+    // far as the budget holds them.
+    explicit TTickCheckpoints(std::size_t Budget = MemoryBudget)
+        : budget_(Budget)
+    {
+    }
+
     // The state before the first tick after a selection. Window is the
     // window's surface, whose frame area the frames are drawn over. Forgets
     // every checkpoint of an earlier selection.
@@ -59,6 +67,7 @@ public:
     void TakeWindowArea(const TBitmap& Window, const TPreviewLayout& Layout);
 
     std::size_t Count() const { return kept_.size(); }
+    // The pixels the checkpoints hold, kept and spare.
     std::size_t Bytes() const;
 
 private:
@@ -72,6 +81,10 @@ private:
     // Each of these changes what every later tick shows: only the
     // selection's checkpoint stays, to replay from.
     void KeepOnlyTheFirst();
+    // How many the budget holds, a spare for the next one included.
+    std::size_t MostThatFit() const;
+    // Spares beyond what the budget holds beside the kept ones go.
+    void TrimSpares();
     void Thin(int Tick);
     // The state now, in a spare checkpoint's storage where there is one.
     std::unique_ptr<TCheckpoint> Take(int Tick, const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window,
@@ -79,4 +92,5 @@ private:
 
     std::vector<std::unique_ptr<TCheckpoint>> kept_; // in tick order, the selection's first
     std::vector<std::unique_ptr<TCheckpoint>> spare_; // thinned ones, their pixels kept for reuse
+    std::size_t budget_;
 };

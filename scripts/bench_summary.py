@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Reads the two benchmark result files and prints the summary lines:
+"""Reads the benchmark result files and prints the summary lines:
 
 summary <filter> <w>x<h> ours_ms=.. limit_ms=.. opencv_ms=.. vs_limit=ours/limit vs_opencv=opencv/ours
 summary tick <spell> <w>x<h> ms=.. budget_share=ms/75
-summary step-back <spell> <w>x<h> after=<ticks> ms=.. checkpoints=.. checkpoint_mib=.. under_one_tick=yes|no
+summary character-tick <spell> <w>x<h> frames=<n> ms=.. budget_share=ms/75
+summary step-back <spell> <w>x<h> [frames=<n>] after=<ticks> ms=.. checkpoints=.. checkpoint_mib=.. under_one_tick=yes|no
+summary read <hostile file> ms=.. peak_mib=.. under_1s=yes|no under_300mib=yes|no
 summary export <file> scale=<n> ticks=600 ms=.. bytes=.. under_5s=yes|no
 
 and after them, for the filters on each compiled target the CPU runs (the
@@ -39,9 +41,11 @@ def load(path, keep=None):
         return {name: entry if keep else milliseconds(entry) for name, entry in fastest.items()}
 
 
-def main(filters_path, tick_path, export_path=None):
+def main(filters_path, tick_path, export_path=None, read_path=None):
     # "-" for no tick results (the Windows build has no tick benchmark).
     filters, ticks = load(filters_path), (load(tick_path, keep=True) if tick_path != "-" else {})
+    if read_path:
+        ticks.update(load(read_path, keep=True))
     for side in (512, 4096):
         limit = filters[f"BM_LimitComplement/{side}"]
         for name, ours_key, peer_key in FILTERS:
@@ -51,13 +55,24 @@ def main(filters_path, tick_path, export_path=None):
                   f"vs_limit={ours / limit:.2f} vs_opencv={vs_peer}")
     for key, entry in ticks.items():
         ms = milliseconds(entry)
+        parts = key.split("/")
         if key.startswith("BM_StepBack/"):
-            _, spell, side, after = key.split("/")
-            print(f"summary step-back {spell} {side}x{side} after={after} ms={ms:.3f} "
+            spell, side, after = parts[1:4]
+            frames = f" frames={parts[4]}" if len(parts) > 4 else ""
+            print(f"summary step-back {spell} {side}x{side}{frames} after={after} ms={ms:.3f} "
                   f"checkpoints={entry.get('checkpoints', 0):.0f} checkpoint_mib={entry.get('checkpoint_MiB', 0):.0f} "
                   f"under_one_tick={'yes' if ms < TICK_MS else 'no'}")
             continue
-        _, spell, side = key.split("/")
+        if key.startswith("BM_CharacterTick/"):
+            spell, side, frames = parts[1:4]
+            print(f"summary character-tick {spell} {side}x{side} frames={frames} ms={ms:.3f} "
+                  f"budget_share={ms / TICK_MS:.4f}")
+            continue
+        if key.startswith("BM_Read/"):
+            print(f"summary read {parts[1]} ms={ms:.1f} peak_mib={entry.get('peak_MiB', 0):.1f} "
+                  f"under_1s={'yes' if ms < 1000 else 'no'} under_300mib={'yes' if entry.get('peak_MiB', 0) < 300 else 'no'}")
+            continue
+        spell, side = parts[1:3]
         print(f"summary tick {spell} {side}x{side} ms={ms:.3f} budget_share={ms / TICK_MS:.4f}")
     if export_path:
         for key, entry in load(export_path, keep=True).items():
@@ -76,4 +91,4 @@ def main(filters_path, tick_path, export_path=None):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:4])
+    main(*sys.argv[1:5])

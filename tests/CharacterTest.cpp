@@ -8,6 +8,7 @@
 #include "CharacterFile.h"
 #include "GifFile.h"
 #include "PngFile.h"
+#include "ReadInterruption.h"
 #include "TCharacter.h"
 
 #include <gtest/gtest.h>
@@ -571,6 +572,33 @@ TEST(AsepriteCharacter, DamagedFilesGiveOneReason)
     TAseFile huge = file;
     huge.Width = huge.Height = 40000;
     EXPECT_EQ(DamageOf(BuildAseprite(huge)), "frames of 40000 x 40000 pixels are larger than an image may be");
+}
+
+// ---- Ctrl+C ----
+
+// A read gives way to an interruption between rows and frames: what the
+// check throws comes out of the read, not a damage of the file.
+TEST(CharacterFile, ALongReadStopsAtTheInterruptionCheck)
+{
+    struct TInterrupted {};
+    static int checks = 0;
+    SetReadInterruptionCheck([] {
+        if (++checks == 3)
+            throw TInterrupted {};
+    });
+    TAseFile ase;
+    ase.Width = ase.Height = 2;
+    ase.Layers = { { "l" } };
+    for (int i = 0; i < 5; ++i)
+        ase.Frames.push_back({ 100, { Cel(0, 0, 0, 1, 1, Rgba({ 0xFFFF0000 })) } });
+    const std::vector<TGifFrame> frames(5, GifFrame(0, 0, 2, 2, 1, 1));
+    std::vector<TBgrPixel> sheet(4 * 600, Red);
+    for (const std::vector<std::uint8_t>& file : { BuildAseprite(ase), BuildGif(2, 2, frames), PngRgba(4, 600, sheet) }) {
+        checks = 0;
+        EXPECT_THROW(Decode(file, nullptr, file[0] == 0x89 ? TCharacterOptions { 2, 2, 100 } : TCharacterOptions {}),
+            TInterrupted);
+    }
+    SetReadInterruptionCheck(nullptr);
 }
 
 // ---- the clock ----

@@ -112,6 +112,29 @@ TEST_F(OutputSafety, DataOverTheSheetIsRefusedInEverySpelling)
     EXPECT_EQ(Tree("."), before) << "a file was written or removed";
 }
 
+// The data a sheet sprite is read with is an input like the sprite.
+TEST_F(OutputSafety, DataOverTheSheetsOwnDataIsRefused)
+{
+    CopySampleImages();
+    fs::copy_file(fs::path(KESTRIN_ASSETS_DIR) / "walker.png", "walker.png");
+    fs::copy_file(fs::path(KESTRIN_ASSETS_DIR) / "walker.json", "walker.json");
+    const auto before = Tree(".");
+    const TProgramResult run
+        = Run({ "--sprite", "walker.png", "--spell", "Shield", "--ticks", "2", "--out", "out.png", "--data", "walker.json" });
+    ExpectOneLineAndStatusTwo(run, "--data walker.json would replace the sheet data walker.json");
+    EXPECT_EQ(Tree("."), before) << "a file was written or removed";
+}
+
+// Alone, the frames have no floor: no tile is read.
+TEST_F(OutputSafety, AloneNeedsNoTile)
+{
+    CopySampleImages();
+    fs::remove("tile.bmp");
+    const TProgramResult run = Run({ "--spell", "Shield", "--ticks", "2", "--alone", "--out", "alone.png" });
+    EXPECT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_TRUE(fs::exists("alone.png"));
+}
+
 // Each output is made ready before the first tick: one that cannot be
 // written stops the run at once, with nothing written.
 TEST_F(OutputSafety, AnOutputThatCannotBeWrittenIsRefusedBeforeTheRender)

@@ -1,6 +1,7 @@
 // Pausing, stepping forwards and back, the pace, the zoom and the status
 // line, through the window's keys and wheel.
 #include "ArtImages.h"
+#include "CharacterLimits.h"
 #include "Form1Fixture.h"
 #include "SpellEffects.h"
 #include "Unit1Playback.h"
@@ -145,6 +146,42 @@ TEST(TickCheckpoints, StayWithinTheBudgetAndNearTheTickShown)
     }
     EXPECT_LE(gaps, int(TTickCheckpoints::MostKept));
     EXPECT_LT(widest, 48000 / 2) << "the start is all that is kept";
+}
+
+// A character's checkpoints hold every frame's copy: however many and large
+// its frames, the checkpoints keep within the budget, down to the
+// selection's alone, and a step back still finds the latest that is kept.
+TEST(TickCheckpoints, KeepTheBudgetForACharacterOfAnySize)
+{
+    constexpr std::size_t Budget = std::size_t(1) << 20;
+    for (const int frames : { 16, 24, 64 }) {
+        TCharacter character;
+        character.Width = character.Height = 64;
+        for (int i = 0; i < frames; ++i) {
+            character.Frames.push_back(BlankFrame(64, 64));
+            character.DurationsMs.push_back(100);
+        }
+        TCharacterFrames copies;
+        ASSERT_TRUE(copies.Load(std::move(character)));
+        TBitmap sprite, frame, window;
+        sprite.Assign(copies.Copy(0));
+        frame.Assign(copies.Copy(0));
+        window.SetSize(128, 128);
+        TSpellRun run;
+        TPreviewLayout layout;
+        TTickCheckpoints checkpoints(Budget);
+        checkpoints.Capture(sprite, frame, window, layout, run, &copies);
+        TBitmap restoredSprite, restoredFrame, restoredArea;
+        for (int tick = 1; tick <= 400; ++tick) {
+            checkpoints.Offer(tick, sprite, frame, window, 0, 0, run, &copies);
+            ASSERT_LE(checkpoints.Bytes(), Budget) << frames << " frames, tick " << tick;
+        }
+        const int from = checkpoints.Restore(400, restoredSprite, restoredFrame, restoredArea, run, &copies);
+        if (frames == 64)
+            EXPECT_EQ(from, 0) << "one checkpoint of 64 frames fills the budget";
+        else
+            EXPECT_EQ(from, 400) << frames << " frames";
+    }
 }
 
 TEST_F(Playback, ASelectionWhilePausedShowsItsFirstTickAndStaysPaused)
