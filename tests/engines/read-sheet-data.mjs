@@ -20,7 +20,7 @@ const JSONHash = require('phaser/src/textures/parsers/JSONHash.js');
 const AnimationManager = require('phaser/src/animations/AnimationManager.js');
 const CustomMap = require('phaser/src/structs/Map.js');
 const EventEmitter = require('eventemitter3');
-const { Spritesheet, Texture, TextureSource } = await import('pixi.js');
+const { AnimatedSprite, Spritesheet, Texture, TextureSource } = await import('pixi.js');
 
 let failures = 0;
 function expect(condition, what) {
@@ -88,7 +88,29 @@ async function pixi(file, data) {
         const read = (sheet.animations[name] || []).map((t) => t.label);
         expect(same(read, list), `${file}: PixiJS's animation ${name}: ${read.slice(0, 12)}`);
     }
-    return `${Object.keys(sheet.animations).length} animations at resolution ${resolution}`;
+    // AnimatedSprite plays a list of textures at 60 frames a second; frame
+    // objects with each frame's time play the data's durations (as the
+    // README shows).
+    const durations = Object.fromEntries(frames.map((f) => [f.name, f.duration]));
+    for (const [name, textures] of Object.entries(sheet.animations)) {
+        const sprite = new AnimatedSprite(
+            textures.map((texture) => ({ texture, time: durations[texture.label] })), false);
+        sprite.play();
+        let ms = 0, shown = [];
+        for (const texture of textures) {
+            shown.push(sprite.currentFrame);
+            const time = durations[texture.label];
+            // Just before this frame's time ends it still shows; then the next.
+            sprite.update({ deltaTime: ((time - 1) * 60) / 1000 });
+            if (sprite.currentFrame !== shown[shown.length - 1])
+                expect(false, `${file}: PixiJS's ${name} left frame ${shown.length - 1} before its ${time} ms`);
+            sprite.update({ deltaTime: 60 / 1000 });
+            ms += time;
+        }
+        expect(same(shown, textures.map((_, i) => i)), `${file}: PixiJS's ${name} showed frames ${shown.slice(0, 12)} in ${ms} ms`);
+        sprite.destroy();
+    }
+    return `${Object.keys(sheet.animations).length} animations at resolution ${resolution}, played at their durations`;
 }
 
 for (const file of process.argv.slice(2)) {
