@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
+
 namespace {
 
 class Playback : public RealWindow {
@@ -124,14 +126,31 @@ void ExpectBlocksOf(const TRefImage& Normal, const TRefImage& Zoomed, int Zoom)
                         << "zoom " << Zoom << ", pixel " << x << "," << y;
 }
 
+bool SameBlocks(const TRefImage& Normal, const TRefImage& Zoomed, int Zoom)
+{
+    for (int y = 16; y < 216; ++y)
+        for (int x = 16; x < 256; ++x)
+            for (int dy = 0; dy < Zoom; ++dy)
+                for (int dx = 0; dx < Zoom; ++dx)
+                    if (Zoomed.At(Zoom * x + dx, Zoom * y + dy) != Normal.At(x, y))
+                        return false;
+    return true;
+}
+
 TEST_F(ZoomedWindow, EveryPixelIsAnExactBlockFromOneToEight)
 {
     const TXvfb::TGeometry at = StartFocused();
     const TRefImage normal = Client(at);
     for (int zoom = 2; zoom <= 8; ++zoom) {
         Press(XK_plus, XK_Control_L);
-        Pause(200ms);
-        const TXvfb::TGeometry zoomed = Now();
+        // A large zoom takes its time under load (over a second under
+        // Wine): wait for the window's size and picture, up to a bound.
+        TXvfb::TGeometry zoomed = Now();
+        for (const auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
+             Pause(50ms), zoomed = Now())
+            if (zoomed.Width == zoom * 343 && zoomed.Height == zoom * (263 + 16)
+                && SameBlocks(normal, Client(zoomed), zoom))
+                break;
         ASSERT_EQ(zoomed.Width, zoom * 343);
         ASSERT_EQ(zoomed.Height, zoom * (263 + 16));
         EXPECT_GE(zoomed.X, 0);
