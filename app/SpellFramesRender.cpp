@@ -32,10 +32,12 @@ void Load(TBitmap& Bitmap, const std::string& File)
     }
 }
 
-TCharacter LoadCharacter(const TSpellFramesOptions& Options, TCharacterFiles& Files)
+// What Read returns, a read of the sprite's files: its failure is the render's.
+template <class TRead>
+auto ReadingTheSprite(const TSpellFramesOptions& Options, TRead Read)
 {
     try {
-        return ReadCharacter(Options.Sprite, { Options.FrameWidth, Options.FrameHeight, Options.FrameMs }, clWhite, &Files);
+        return Read();
     } catch (const EInterrupted&) {
         throw;
     } catch (const ECannotOpenFile& error) {
@@ -45,6 +47,13 @@ TCharacter LoadCharacter(const TSpellFramesOptions& Options, TCharacterFiles& Fi
     } catch (const std::exception& error) {
         throw ERenderFailed(PrintableText(Options.Sprite) + ": " + ToolMessage(error.what()));
     }
+}
+
+TCharacter LoadCharacter(const TSpellFramesOptions& Options, TCharacterFiles& Files)
+{
+    return ReadingTheSprite(Options, [&] {
+        return ReadCharacter(Options.Sprite, { Options.FrameWidth, Options.FrameHeight, Options.FrameMs }, clWhite, &Files);
+    });
 }
 
 } // namespace
@@ -92,7 +101,7 @@ void TSpellRenderer::Render(TFrameSink& Sink, const std::function<void(int)>& Pr
     // sprite from its files: files that changed since start-up are refused
     // rather than rendered half and half. Their bytes tell; the frames read
     // at start-up are the ones rendered.
-    if (ChecksumOfFiles(files_) != files_.Checksum)
+    if (ReadingTheSprite(options_, [this] { return ChecksumOfFiles(files_); }) != files_.Checksum)
         throw ERenderFailed(PrintableText(options_.Sprite) + " changed while it was being read");
     const TSpellbook spellbook(options_.FileSpells);
     TSpellRun run;

@@ -98,14 +98,10 @@ TCharacter ReadCharacter(const std::string& File, const TCharacterOptions& Optio
     }
 }
 
-std::optional<std::uint32_t> ChecksumOfFiles(const TCharacterFiles& Files)
+std::uint32_t ChecksumOfFiles(const TCharacterFiles& Files)
 {
-    try {
-        std::uint32_t checksum = ChecksumOf(ReadImageFile(Files.Sprite));
-        if (!Files.SheetData.empty())
-            checksum = ChecksumOf(ReadSheetData(Files.SheetData), checksum);
-        return checksum;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    std::uint32_t checksum = ChecksumOf(ReadImageFile(Files.Sprite));
+    if (!Files.SheetData.empty())
+        checksum = ChecksumOf(ReadSheetData(Files.SheetData), checksum);
+    return checksum;
 }

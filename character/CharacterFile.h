@@ -32,8 +32,8 @@ struct TCharacterFiles {
 };
 
 // The checksum the files have now, read again (their bytes only, nothing
-// decoded); none when one cannot be read.
-std::optional<std::uint32_t> ChecksumOfFiles(const TCharacterFiles& Files);
+// decoded). Throws as ReadCharacter does when one cannot be read.
+std::uint32_t ChecksumOfFiles(const TCharacterFiles& Files);
 
 TCharacter ReadCharacter(const std::string& File, const TCharacterOptions& Options = {}, TColor Matte = clWhite,
     TCharacterFiles* Files = nullptr);
