@@ -198,7 +198,7 @@ public:
         info.bmiHeader.biBitCount = 24;
         info.bmiHeader.biCompression = BI_RGB;
         const TZoom shown = Shown();
-        if (shown.Over == 1) {
+        if (form_.Zoom().Over == 1) {
             // Every pixel an exact block: the nearest pixel, no smoothing.
             info.bmiHeader.biWidth = surface.Width();
             info.bmiHeader.biHeight = -surface.Height(); // top row first
@@ -208,8 +208,11 @@ public:
             return;
         }
         // Below 1, every Nth pixel of every Nth row, picked here so that no
-        // scaler's sampling decides which.
-        const int n = shown.Over;
+        // scaler's sampling decides which, each a Scale x Scale block on a
+        // scaled display (as Qt shows it): screen pixel s is the picked
+        // pixel s / Scale, the surface's pixel (s / Scale) * N, which lies
+        // within the surface for every s within its extent on screen.
+        const int n = form_.Zoom().Over, scale = Scale();
         const int right = std::min<int>(Area.right, shown.Extent(surface.Width()));
         const int bottom = std::min<int>(Area.bottom, shown.Extent(surface.Height()));
         const int width = right - Area.left, height = bottom - Area.top;
@@ -218,10 +221,10 @@ public:
         const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
         picked_.assign(stride * std::size_t(height), 0);
         for (int y = 0; y < height; ++y) {
-            const std::uint8_t* from = surface.ScanLine((Area.top + y) * n) + std::size_t(Area.left) * n * 3;
+            const std::uint8_t* row = surface.ScanLine((Area.top + y) / scale * n);
             std::uint8_t* to = picked_.data() + stride * std::size_t(y);
-            for (int x = 0; x < width; ++x, from += 3 * n)
-                std::copy_n(from, 3, to + 3 * x);
+            for (int x = 0; x < width; ++x)
+                std::copy_n(row + 3 * std::size_t((Area.left + x) / scale * n), 3, to + 3 * x);
         }
         info.bmiHeader.biWidth = width;
         info.bmiHeader.biHeight = -height;

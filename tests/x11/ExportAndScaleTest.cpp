@@ -1,9 +1,11 @@
 // What spell-frames writes against what the window shows, and the window at
-// a scale factor of 2.
+// a scale factor of 2, and of 3 below zoom 1.
 #include "RealWindowFixture.h"
 #include "RunProgram.h"
 
 #include <QImage>
+
+#include <chrono>
 
 namespace {
 
@@ -109,6 +111,38 @@ TEST_F(RealWindow, AtScaleTwoEveryPixelIsASharpBlockAndTheNamesStillClick)
         for (int x = 2 * 264; x < 2 * 292; ++x)
             red = red || screen.At(x, y) == TBgrPixel { 0, 0, 255 };
     EXPECT_TRUE(red) << "Stone did not turn red";
+}
+
+// At a display scale of 3 and a zoom of 1/2, every other pixel of every
+// other row shows as a 3 x 3 block, and nothing is read past the picture.
+TEST_F(RealWindow, AtScaleThreeAZoomOfAHalfShowsEveryOtherPixelAsABlock)
+{
+    Start(true, true, { { "QT_SCALE_FACTOR", "3" } });
+    MainWindow();
+    const Window window = X->WaitForWindow(MainTitle, 5s);
+    X->Focus(window);
+    X->PressKey(XK_minus, XK_Control_L);
+    const TRefImage tile = Load(Assets() / "tile.bmp");
+    // The floor's picked pixels, away from the frame, as blocks.
+    const auto floorShown = [&](const TRefImage& Screen) {
+        for (int y = 16; y < 96; y += 2)
+            for (int x = 16; x < 256; x += 2)
+                for (int d = 0; d < 9; ++d)
+                    if (Screen.At(3 * (x / 2) + d % 3, 3 * (y / 2) + d / 3) != tile.At((x - 16) % 40, (y - 16) % 40))
+                        return false;
+        return true;
+    };
+    TXvfb::TGeometry now = X->GeometryOf(window);
+    bool shown = false;
+    for (const auto until = std::chrono::steady_clock::now() + 10s; !shown && std::chrono::steady_clock::now() < until;) {
+        now = X->GeometryOf(window);
+        // 343 pixels at a half, three times: 171.5 x 3, rounded up on either side.
+        shown = now.Width >= 514 && now.Width <= 516 && floorShown(Client(now));
+        if (!shown)
+            Pause(50ms);
+    }
+    EXPECT_TRUE(shown) << "the window at " << now.Width << " x " << now.Height << " does not show the picked pixels";
+    EXPECT_TRUE(program_->Running()) << "the program ended";
 }
 
 } // namespace

@@ -73,7 +73,7 @@ protected:
     {
         if (!WindowsProgram() || WinePrefix().empty())
             return;
-        for (int scale : { 1, 2 }) {
+        for (int scale : { 1, 2, 3 }) {
             const std::string command = "WINEPREFIX='" + WinePrefix(scale) + "' wineserver -k 2>/dev/null";
             if (std::system(command.c_str()) != 0) {
                 // none was running
