@@ -26,9 +26,11 @@ void ReadCommandLine(int Argc, char** Argv)
 {
     TCommandLine commandLine("Project1",
         "Previews animated spell colour effects on a sprite standing on a tiled floor.\n"
-        "SPRITE and TILE are BMP or PNG files; without them the preview reads\n"
-        "\"player.bmp\" and \"tile.bmp\" from the current folder. Pure white, and in a\n"
-        "PNG every pixel with alpha below 128, is the sprite's background. Saving\n"
+        "SPRITE is a BMP or PNG image, or a character that moves: an animated GIF,\n"
+        "an .aseprite file, a sheet with its JSON beside it, or a sheet cut by\n"
+        "--frame-size. TILE is a BMP or PNG. Without them the preview reads\n"
+        "\"player.bmp\" and \"tile.bmp\" from the current folder. Pure white, and\n"
+        "every pixel with alpha below 128, is the sprite's background. Saving\n"
         "either file again shows at once. A spells file's spells (--spells, or\n"
         "spells.toml beside the sprite) are listed below the five.",
         2);

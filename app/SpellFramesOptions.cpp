@@ -46,7 +46,9 @@ const TOption SpellsOption("spells",
     "FILE");
 const TOption Ticks("ticks", "How many ticks to render, 1 to 10000 (default: the spell's own, or 12).", "N");
 const TOption SpriteOption("sprite",
-    "The sprite, a BMP or PNG; white or transparent is background (default player.bmp).", "FILE");
+    "The sprite: a BMP or PNG, an animated GIF, an .aseprite file, or a sheet with its JSON beside it or cut by "
+    "--frame-size; white or transparent is background (default player.bmp).",
+    "FILE");
 const TOption TileOption("tile", "The floor tile, a BMP or PNG (default tile.bmp).", "FILE");
 const TOption Out("out", "Write a sheet (.png) or an animation (.gif, .webp).", "FILE");
 const TOption Columns("columns", "Frames per row of the sheet (default: up to 8; at most --ticks).", "N");

@@ -1,6 +1,7 @@
-; The Windows installer: both programs, the sample images and spells file,
-; a Start menu entry that starts the window on the samples, "Open With" for
-; BMP and PNG images, and an uninstaller in the system's list of programs.
+; The Windows installer: both programs, the sample images, character and
+; spells file, a Start menu entry that starts the window on the samples,
+; "Open With" for BMP, PNG, GIF and .aseprite files, and an uninstaller in
+; the system's list of programs that will not run while the window is open.
 ; makensis gets KESTRIN_STAGE (the folder holding what is installed) and
 ; KESTRIN_OUT (the installer's file) from CMake. /S installs silently.
 Unicode true
@@ -43,9 +44,42 @@ Function .onInit
     SetShellVarContext all
 FunctionEnd
 
+; The file types "Open With" offers the window for.
+!macro ForEachType Macro
+    !insertmacro ${Macro} ".bmp"
+    !insertmacro ${Macro} ".png"
+    !insertmacro ${Macro} ".gif"
+    !insertmacro ${Macro} ".aseprite"
+    !insertmacro ${Macro} ".ase"
+!macroend
+
+!macro OfferOpenWith Type
+    WriteRegStr HKLM "Software\Classes\Applications\Project1.exe\SupportedTypes" "${Type}" ""
+    WriteRegStr HKLM "Software\Classes\${Type}\OpenWithList\Project1.exe" "" ""
+!macroend
+
+; Takes our entry away, and the keys it alone made: a key is deleted only
+; when it holds no value and no key (SHDeleteEmptyKey), so a type another
+; program describes keeps its key.
+!macro WithdrawOpenWith Type
+    DeleteRegKey HKLM "Software\Classes\${Type}\OpenWithList\Project1.exe"
+    System::Call 'shlwapi::SHDeleteEmptyKeyW(p 0x80000002, w "Software\Classes\${Type}\OpenWithList")'
+    System::Call 'shlwapi::SHDeleteEmptyKeyW(p 0x80000002, w "Software\Classes\${Type}")'
+!macroend
+
+; The window holds its program and its folder while it runs: the uninstaller
+; asks for it to be closed (silently, it ends with nothing removed).
 Function un.onInit
     SetRegView 64
     SetShellVarContext all
+    running:
+    FindWindow $0 "KestrinForm"
+    StrCmp $0 0 closed
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${NAME} is running. Close its window, then choose Retry." \
+        /SD IDCANCEL IDRETRY running
+    SetErrorLevel 2
+    Quit
+    closed:
 FunctionEnd
 
 Section "Install"
@@ -54,6 +88,8 @@ Section "Install"
     File "${KESTRIN_STAGE}/spell-frames.exe"
     File "${KESTRIN_STAGE}/player.bmp"
     File "${KESTRIN_STAGE}/tile.bmp"
+    File "${KESTRIN_STAGE}/walker.png"
+    File "${KESTRIN_STAGE}/walker.json"
     File "${KESTRIN_STAGE}/README.txt"
     SetOutPath "$INSTDIR\examples"
     File "${KESTRIN_STAGE}/examples/spells.toml"
@@ -62,14 +98,11 @@ Section "Install"
     SetOutPath "$INSTDIR"
     CreateShortCut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\Project1.exe" "" "$INSTDIR\Project1.exe" 0
 
-    ; "Open With" for BMP and PNG: the image as the sprite, on the sample floor.
+    ; "Open With" for the sprite's types: the file as the sprite, on the sample floor.
     WriteRegStr HKLM "Software\Classes\Applications\Project1.exe" "FriendlyAppName" "${NAME}"
     WriteRegStr HKLM "Software\Classes\Applications\Project1.exe\DefaultIcon" "" "$INSTDIR\Project1.exe,0"
     WriteRegStr HKLM "Software\Classes\Applications\Project1.exe\shell\open\command" "" '"$INSTDIR\Project1.exe" "%1" "$INSTDIR\tile.bmp"'
-    WriteRegStr HKLM "Software\Classes\Applications\Project1.exe\SupportedTypes" ".bmp" ""
-    WriteRegStr HKLM "Software\Classes\Applications\Project1.exe\SupportedTypes" ".png" ""
-    WriteRegStr HKLM "Software\Classes\.bmp\OpenWithList\Project1.exe" "" ""
-    WriteRegStr HKLM "Software\Classes\.png\OpenWithList\Project1.exe" "" ""
+    !insertmacro ForEachType OfferOpenWith
 
     WriteRegStr HKLM "Software\${KEY}" "InstallDir" "$INSTDIR"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -87,16 +120,15 @@ SectionEnd
 Section "Uninstall"
     Delete "$SMPROGRAMS\${NAME}.lnk"
     DeleteRegKey HKLM "Software\Classes\Applications\Project1.exe"
-    DeleteRegKey HKLM "Software\Classes\.bmp\OpenWithList\Project1.exe"
-    DeleteRegKey HKLM "Software\Classes\.png\OpenWithList\Project1.exe"
-    DeleteRegKey /ifempty HKLM "Software\Classes\.bmp\OpenWithList"
-    DeleteRegKey /ifempty HKLM "Software\Classes\.png\OpenWithList"
+    !insertmacro ForEachType WithdrawOpenWith
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     DeleteRegKey HKLM "Software\${KEY}"
     Delete "$INSTDIR\Project1.exe"
     Delete "$INSTDIR\spell-frames.exe"
     Delete "$INSTDIR\player.bmp"
     Delete "$INSTDIR\tile.bmp"
+    Delete "$INSTDIR\walker.png"
+    Delete "$INSTDIR\walker.json"
     Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\examples\spells.toml"
     RMDir "$INSTDIR\examples"
