@@ -7,7 +7,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <tuple>
 #endif
 
@@ -20,6 +22,63 @@ TOption QtOption(const char* Name, bool TakesValue)
     TOption option(Name, "Qt's own option.", TakesValue ? "value" : "");
     option.Hidden = true;
     return option;
+}
+
+#ifdef _WIN32
+// Whether what the program prints reaches anyone: a console, a file or a pipe.
+bool Heard = false;
+
+// A window program has no console of its own: started from one, it prints
+// --help, --version and a mistake on the command line there. (Started from
+// a prompt, Project1.com starts it with the prompt's handles and waits, so
+// that this comes before the next prompt.)
+void UseTheStartingConsole()
+{
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN) {
+        Heard = true; // already goes somewhere: a console, a file, a pipe
+        return;
+    }
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    Heard = std::freopen("CONOUT$", "w", stdout) && std::freopen("CONOUT$", "w", stderr);
+}
+
+std::wstring Utf16(const std::string& Text)
+{
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, Text.data(), int(Text.size()), nullptr, 0);
+    std::wstring wide(std::size_t(std::max(length, 0)), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, Text.data(), int(Text.size()), wide.data(), length);
+    return wide;
+}
+
+// Started with nowhere to print (from a shortcut, Explorer or Open With),
+// what it would print shows in a box, a mistake with the error icon.
+[[noreturn]] void ShowAndExit(const std::string& Text, bool Mistake)
+{
+    ::MessageBoxW(nullptr, Utf16(Text).c_str(), L"Project1", MB_OK | (Mistake ? MB_ICONERROR : MB_ICONINFORMATION));
+    std::exit(Mistake ? 2 : 0);
+}
+#endif
+
+// A mistake on the command line: one line on standard error and status 2.
+[[noreturn]] void Refuse(const std::string& Message)
+{
+#ifdef _WIN32
+    if (!Heard)
+        ShowAndExit(Message, true);
+#endif
+    ExitWithError("Project1", Message);
+}
+
+// --help and --version: printed, or where nothing would be heard, shown.
+void AnswerHelpOrVersionAnywhere(const TCommandLine& CommandLine)
+{
+#ifdef _WIN32
+    if (!Heard && (CommandLine.HelpAsked() || CommandLine.VersionAsked()))
+        ShowAndExit(CommandLine.HelpAsked() ? CommandLine.HelpText() : CommandLine.VersionText(), false);
+#endif
+    AnswerHelpOrVersion(CommandLine);
 }
 
 void ReadCommandLine(int Argc, char** Argv)
@@ -57,12 +116,12 @@ void ReadCommandLine(int Argc, char** Argv)
 
     std::string error;
     if (!commandLine.Parse(ArgumentsOf(Argc, Argv), error))
-        ExitWithError("Project1", error);
-    AnswerHelpOrVersion(commandLine);
+        Refuse(error);
+    AnswerHelpOrVersionAnywhere(commandLine);
     if (commandLine.IsSet(zoom)) {
         const std::optional<int> parsed = NumberIn(commandLine.Value(zoom), 1, MaxZoom);
         if (!parsed)
-            ExitWithError("Project1", "--zoom takes a whole number from 1 to " + std::to_string(MaxZoom));
+            Refuse("--zoom takes a whole number from 1 to " + std::to_string(MaxZoom));
         StartZoom = *parsed;
     }
     FitLayout = commandLine.IsSet(fit);
@@ -76,7 +135,7 @@ void ReadCommandLine(int Argc, char** Argv)
     if (commandLine.IsSet(frameMs)) {
         const std::optional<int> parsed = NumberIn(commandLine.Value(frameMs), 1, 60000);
         if (!parsed || !commandLine.IsSet(frameSize))
-            ExitWithError("Project1", parsed ? "--frame-ms is for a --frame-size sheet only"
+            Refuse(parsed ? "--frame-ms is for a --frame-size sheet only"
                                              : "--frame-ms takes a whole number from 1 to 60000");
         CharacterOptions.FrameMs = *parsed;
     }
@@ -89,21 +148,6 @@ void ReadCommandLine(int Argc, char** Argv)
     if (files.size() > 1)
         TileFile = files[1];
 }
-
-#ifdef _WIN32
-// A window program has no console of its own: started from one, it prints
-// --help, --version and a mistake on the command line there.
-void UseTheStartingConsole()
-{
-    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN)
-        return; // already goes somewhere: a file, a pipe
-    if (!::AttachConsole(ATTACH_PARENT_PROCESS))
-        return;
-    if (!std::freopen("CONOUT$", "w", stdout) || !std::freopen("CONOUT$", "w", stderr))
-        return;
-}
-#endif
 
 } // namespace
 

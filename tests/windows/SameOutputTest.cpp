@@ -45,10 +45,10 @@ std::map<std::string, std::string> FilesIn(const std::filesystem::path& Folder)
 // said or written anything, as when its server stops (the program's own
 // statuses are 0, 2 and 0x3A); such a run is started once more, with a note
 // in the log, once what it left in Folder is taken away.
-TProgramResult RunUnderWine(
-    const std::vector<std::string>& Arguments, const std::filesystem::path& Folder, const TProgramLimits& Limits = {})
+TProgramResult RunUnderWine(const std::vector<std::string>& Arguments, const std::filesystem::path& Folder,
+    const TProgramLimits& Limits = {}, const std::filesystem::path& Program = WindowsProgram)
 {
-    std::vector<std::string> underWine { WindowsProgram.string() };
+    std::vector<std::string> underWine { Program.string() };
     underWine.insert(underWine.end(), Arguments.begin(), Arguments.end());
     std::vector<std::filesystem::path> before;
     for (const auto& entry : std::filesystem::directory_iterator(Folder))
@@ -186,6 +186,22 @@ TEST_F(SameOutputOnWindows, HelpVersionAndMistakes)
              { "--spell", "Stone", "--spell", "Stone" }, { "--spell", "Stone", "--out", "player.bmp" },
              { "--spell", "Stone", "--out", "x.png", "--data", "x.png" }, { "-spell=Stone", "-out", "y.png", "-ticks=2" } })
         ExpectTheSame(arguments);
+}
+
+// Typed at a command prompt, "Project1" runs Project1.com, a console program
+// that starts the window program and waits: what the window program prints
+// and its status are the command's, as on Linux, before the next prompt.
+TEST_F(SameOutputOnWindows, Project1AtACommandPromptPrintsWhatLinuxPrints)
+{
+    const std::filesystem::path launcher = WindowsProgram.parent_path() / "Project1.com";
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>> {
+             { "--help" }, { "--version" }, { "--zoom", "99" }, { "--bogus" }, { "--frame-ms", "100" } }) {
+        const TProgramResult onLinux = RunProgram(KESTRIN_PROJECT1, arguments, linux_.Path());
+        const TProgramResult onWindows = RunUnderWine(arguments, windows_.Path(), {}, launcher);
+        EXPECT_EQ(onWindows.ExitStatus, onLinux.ExitStatus) << arguments[0] << "\n" << onWindows.Err;
+        EXPECT_EQ(Unix(onWindows.Out), onLinux.Out) << arguments[0];
+        EXPECT_EQ(Unix(onWindows.Err), onLinux.Err) << arguments[0];
+    }
 }
 
 } // namespace
