@@ -198,6 +198,18 @@ public:
         info.bmiHeader.biBitCount = 24;
         info.bmiHeader.biCompression = BI_RGB;
         const TZoom shown = Shown();
+        // Windows may hold the window wider or taller than the picture (a
+        // captioned window's least size): beyond it, the form's colour.
+        const RECT picture { 0, 0, shown.Extent(surface.Width()), shown.Extent(surface.Height()) };
+        if (Area.right > picture.right || Area.bottom > picture.bottom) {
+            const TColor colour = form_.Color();
+            HBRUSH brush = ::CreateSolidBrush(RGB(RedOf(colour), GreenOf(colour), BlueOf(colour)));
+            const RECT right { std::max(Area.left, picture.right), Area.top, Area.right, Area.bottom };
+            const RECT below { Area.left, std::max(Area.top, picture.bottom), Area.right, Area.bottom };
+            ::FillRect(Device, &right, brush);
+            ::FillRect(Device, &below, brush);
+            ::DeleteObject(brush);
+        }
         if (form_.Zoom().Over == 1) {
             // Every pixel an exact block: the nearest pixel, no smoothing.
             info.bmiHeader.biWidth = surface.Width();

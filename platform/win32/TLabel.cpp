@@ -9,16 +9,20 @@
 #include "Win32Window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 namespace {
 
 // The label's font at Pixels height (negative: the character height), made
 // once for each face, size and the form library's meaning of a height.
-HFONT FontOf(const TFont& Font, int Zoomed)
+// The label's font at Zoom on screen: its height times the zoom, below 1
+// as above, so that the text keeps its place in the layout (as Qt draws it).
+HFONT FontOf(const TFont& Font, TZoom Zoom)
 {
     static std::map<std::pair<std::string, int>, HFONT> made;
-    const int height = Font.Height() * Zoomed;
+    const int scaled = (std::abs(Font.Height()) * Zoom.Times + Zoom.Over / 2) / Zoom.Over;
+    const int height = (Font.Height() < 0 ? -1 : 1) * std::max(1, scaled);
     const auto key = std::make_pair(Font.Name(), height);
     const auto found = made.find(key);
     if (found != made.end())
@@ -152,7 +156,7 @@ void TLabel::AdjustSize()
         return;
     // The size in the form's own pixels, whatever its zoom.
     HDC device = ::GetDC(widget_->Handle());
-    const HGDIOBJ was = ::SelectObject(device, FontOf(font_, 1));
+    const HGDIOBJ was = ::SelectObject(device, FontOf(font_, TZoom {}));
     const std::wstring caption = Utf16(caption_);
     SIZE extent {};
     ::GetTextExtentPoint32W(device, caption.c_str(), int(caption.size()), &extent);
@@ -171,7 +175,7 @@ void TLabel::PlaceWidget()
     if (!wordWrap_) {
         // The drawn text takes its whole width at any zoom.
         HDC device = ::GetDC(widget_->Handle());
-        const HGDIOBJ was = ::SelectObject(device, FontOf(font_, std::max(1, zoom.Times / zoom.Over)));
+        const HGDIOBJ was = ::SelectObject(device, FontOf(font_, zoom));
         const std::wstring caption = Utf16(caption_);
         SIZE extent {};
         ::GetTextExtentPoint32W(device, caption.c_str(), int(caption.size()), &extent);
@@ -180,8 +184,15 @@ void TLabel::PlaceWidget()
         width = std::max<int>(width, extent.cx);
         height = std::max<int>(height, extent.cy);
     }
+    // Nothing of it beyond the picture, where Windows may hold the window
+    // wider than the form (a captioned window's least size).
+    width = std::max(0, std::min(width, zoom.Extent(owner_.ClientWidth()) - zoom.Position(left_)));
+    height = std::max(0, std::min(height, zoom.Extent(owner_.ClientHeight()) - zoom.Position(top_)));
+    // Its text is drawn anew at the new place and size: copying the old
+    // pixels along would leave the text of the last zoom over the new.
     ::SetWindowPos(widget_->Handle(), nullptr, zoom.Position(left_), zoom.Position(top_), width, height,
-        SWP_NOZORDER | SWP_NOACTIVATE);
+        SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+    ::InvalidateRect(widget_->Handle(), nullptr, TRUE);
 }
 
 void TLabelWidget::Draw(TLabel& Label, const DRAWITEMSTRUCT& Item)
@@ -194,7 +205,7 @@ void TLabelWidget::Draw(TLabel& Label, const DRAWITEMSTRUCT& Item)
     ::SetTextColor(Item.hDC, RGB(RedOf(text), GreenOf(text), BlueOf(text)));
     ::SetBkMode(Item.hDC, TRANSPARENT);
     const TZoom zoom = ShownZoom(Label.owner_);
-    const HGDIOBJ was = ::SelectObject(Item.hDC, FontOf(Label.font_, std::max(1, zoom.Times / zoom.Over)));
+    const HGDIOBJ was = ::SelectObject(Item.hDC, FontOf(Label.font_, zoom));
     const std::wstring caption = Utf16(Label.caption_);
     RECT area = Item.rcItem;
     ::DrawTextW(Item.hDC, caption.c_str(), int(caption.size()), &area,

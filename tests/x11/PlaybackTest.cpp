@@ -2,6 +2,7 @@
 // keys and clicks through XTest, and the screen's pixels.
 #include "ArtImages.h"
 #include "RealWindowFixture.h"
+#include "TZoom.h"
 
 #include <X11/Xlib.h>
 
@@ -162,6 +163,63 @@ TEST_F(ZoomedWindow, EveryPixelIsAnExactBlockFromOneToEight)
     EXPECT_EQ(back.Width, 343);
     EXPECT_EQ(back.Height, 263);
     EXPECT_EQ(Client(back), normal);
+}
+
+// The part of the window right of the floor: the heading, the names, the
+// note and the status line.
+TRefImage LabelsOf(const TRefImage& Client, TZoom Zoom)
+{
+    const int left = Zoom.Position(262);
+    return RefCrop(Client, left, 0, Client.Width - left, Client.Height);
+}
+
+// After a zoom, in and out, each label shows its text once and within the
+// picture, exactly as a full repaint draws it (a window laid over the form
+// and taken away again).
+TEST_F(ZoomedWindow, AfterAZoomTheLabelsShowAsAFullRepaintDrawsThem)
+{
+    StartFocused();
+    const struct {
+        unsigned long Key;
+        TZoom Zoom;
+    } steps[] = { { XK_plus, { 2, 1 } }, { XK_plus, { 3, 1 } }, { XK_0, { 1, 1 } }, { XK_minus, { 1, 2 } },
+        { XK_minus, { 1, 4 } } };
+    for (const auto& step : steps) {
+        Press(step.Key, XK_Control_L);
+        const int width = step.Zoom.Extent(343);
+        TXvfb::TGeometry now = Now();
+        TRefImage shown;
+        // Up to a bound, until the window has the zoom's width and its labels
+        // stay as they are for a moment.
+        for (const auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+            now = Now();
+            const TRefImage before = LabelsOf(Client(now), step.Zoom);
+            Pause(150ms);
+            if (now.Width >= width && Now().Width == now.Width && LabelsOf(Client(now), step.Zoom) == before) {
+                shown = before;
+                break;
+            }
+        }
+        // Windows keeps a captioned window at least so wide: beyond the
+        // picture it shows the form's colour, not what was there before.
+        ASSERT_GE(now.Width, width) << "zoom " << ZoomName(step.Zoom);
+        const TRefImage client = Client(now);
+        for (int y = 0; y < client.Height; ++y)
+            for (int x = width; x < client.Width; ++x)
+                ASSERT_EQ(client.At(x, y), client.At(width - 1, 0))
+                    << "zoom " << ZoomName(step.Zoom) << ": pixel " << x << "," << y << " beyond the picture";
+        const Window cover = X->OtherClientWindow(now.X, now.Y, now.Width, now.Height);
+        XDestroyWindow(X->Connection(), cover);
+        XSync(X->Connection(), False);
+        TRefImage repainted;
+        for (const auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;
+             Pause(50ms)) {
+            repainted = LabelsOf(Client(now), step.Zoom);
+            if (repainted == shown)
+                break;
+        }
+        EXPECT_TRUE(repainted == shown) << "zoom " << ZoomName(step.Zoom) << ": the labels differ from a full repaint of them";
+    }
 }
 
 TEST_F(ZoomedWindow, AClickOnASpellNameAtZoomFourSelectsIt)
