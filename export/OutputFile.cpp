@@ -23,6 +23,8 @@ TOutputFile::TOutputFile(std::filesystem::path Final)
     std::error_code ignored;
     if (std::filesystem::is_directory(final_, ignored))
         throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": it is a folder");
+    if (const std::string why = WhyNotReplaceable(final_); !why.empty())
+        throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": " + why);
     const std::filesystem::path folder = final_.parent_path().empty() ? "." : final_.parent_path();
     // A hidden name beside the final one: ".NAME.XXXXXX", with NAME cut
     // short where the whole, or the earlier file's name, would pass the
@@ -57,6 +59,9 @@ void TOutputFile::Commit()
     if (std::filesystem::is_directory(there))
         throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": it is a folder");
     if (std::filesystem::exists(there)) {
+        // Checked again: no link is made to a file whose name cannot be taken.
+        if (const std::string why = WhyNotReplaceable(final_); !why.empty())
+            throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": " + why);
         std::filesystem::path earlier = temporary_;
         earlier += std::string(EarlierSuffix);
         std::filesystem::remove(earlier, failed);

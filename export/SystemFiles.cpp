@@ -117,6 +117,27 @@ void ReplaceName(const std::filesystem::path& From, const std::filesystem::path&
 #endif
 }
 
+std::string WhyNotReplaceable(const std::filesystem::path& Path)
+{
+#ifdef _WIN32
+    const DWORD attributes = ::GetFileAttributesW(Path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {};
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return "it is read-only";
+    // Replacing it deletes it: a program that holds it open without
+    // allowing that keeps its name from being taken.
+    const HANDLE file = ::CreateFileW(Path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_SHARING_VIOLATION ? "another program has it open" : std::string();
+    ::CloseHandle(file);
+#else
+    (void)Path;
+#endif
+    return {};
+}
+
 bool StandardErrorIsATerminal()
 {
 #ifdef _WIN32

@@ -27,5 +27,10 @@ int OpenForWriting(const std::filesystem::path& Path);
 // MoveFileExW with MOVEFILE_REPLACE_EXISTING).
 void ReplaceName(const std::filesystem::path& From, const std::filesystem::path& To, std::error_code& Error);
 
+// Why the file at Path cannot be replaced, or empty when it can (or is not
+// there). On Windows: it is read-only, or another program holds it open
+// without letting it be deleted; elsewhere a name can always be replaced.
+std::string WhyNotReplaceable(const std::filesystem::path& Path);
+
 // Whether standard error is a terminal (a console on Windows).
 bool StandardErrorIsATerminal();

@@ -204,4 +204,40 @@ TEST_F(SameOutputOnWindows, Project1AtACommandPromptPrintsWhatLinuxPrints)
     }
 }
 
+// An output that another program holds open, or that is read-only, cannot
+// be replaced: it is refused before the render, in one line, and nothing is
+// left beside it (before, a hidden link of it was).
+TEST_F(SameOutputOnWindows, AnOutputThatCannotBeReplacedIsRefusedAndNothingIsLeft)
+{
+    const std::filesystem::path folder = windows_.Path();
+    const auto expectRefused = [&](const std::string& Why) {
+        const TProgramResult run = RunUnderWine({ "--spell", "Shield", "--ticks", "2", "--out", "out.png" }, folder);
+        EXPECT_EQ(run.ExitStatus, 2) << Why << ": " << run.Err;
+        EXPECT_EQ(Unix(run.Err), "spell-frames: cannot write out.png: " + Why + "\n");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string> { "out.png", "player.bmp", "spells.toml", "tile.bmp" })) << Why;
+        std::ifstream in(folder / "out.png", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old") << Why;
+    };
+    WriteFile(folder / "out.png", { 'o', 'l', 'd' });
+    std::filesystem::permissions(folder / "out.png", std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+            | std::filesystem::perms::others_read);
+    expectRefused("it is read-only");
+    std::filesystem::permissions(folder / "out.png", std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+
+    const std::string command = "cd '" + folder.string() + "' && '" + KESTRIN_WINE_RUN + "' '" + KESTRIN_WINDOWS_HOLD_OPEN
+        + "' out.png";
+    std::FILE* holder = ::popen(command.c_str(), "r");
+    ASSERT_NE(holder, nullptr);
+    char said[16] = "";
+    ASSERT_NE(std::fgets(said, sizeof said, holder), nullptr) << "hold-open did not open the file";
+    EXPECT_EQ(Unix(said), "open\n");
+    expectRefused("another program has it open");
+    WriteFile(folder / "out.png.release", {});
+    ::pclose(holder);
+}
+
 } // namespace
