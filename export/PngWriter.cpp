@@ -1,6 +1,7 @@
 #include "PngWriter.h"
 
 #include "FrameSink.h"
+#include "Interruption.h"
 #include "SystemFiles.h"
 
 #include <png.h>
@@ -37,18 +38,60 @@ void FlushBytes(png_structp Png) { std::fflush(static_cast<TPngTarget*>(png_get_
 
 void OnWarning(png_structp, png_const_charp) {}
 
-// libpng reports errors by longjmp into this function, whose locals have no
-// destructors for the jump to skip.
-bool WriteRows(png_structp Png, png_infop Info, int Width, int Height, int ColourType, png_bytepp Rows)
+// libpng reports errors by longjmp into these functions, whose locals have
+// no destructors for the jump to skip.
+bool WriteHeader(png_structp Png, png_infop Info, int Width, int Height, int ColourType)
 {
     if (setjmp(png_jmpbuf(Png)))
         return false;
     png_set_IHDR(Png, Info, png_uint_32(Width), png_uint_32(Height), 8, ColourType, PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(Png, Info);
-    png_write_image(Png, Rows);
+    return true;
+}
+
+bool WriteSomeRows(png_structp Png, png_bytepp Rows, png_uint_32 Count)
+{
+    if (setjmp(png_jmpbuf(Png)))
+        return false;
+    png_write_rows(Png, Rows, Count);
+    return true;
+}
+
+bool WriteEnd(png_structp Png, png_infop Info)
+{
+    if (setjmp(png_jmpbuf(Png)))
+        return false;
     png_write_end(Png, Info);
     return true;
+}
+
+// Whether an interruption has come (without throwing, so that the file is
+// closed first).
+bool Interrupted()
+{
+    try {
+        ThrowIfInterrupted();
+        return false;
+    } catch (const EInterrupted&) {
+        return true;
+    }
+}
+
+// The rows a few at a time, so that a large sheet's encoding stops soon
+// after an interruption (on Windows a closed console allows a few seconds).
+bool WriteRows(png_structp Png, png_infop Info, int Width, int Height, int ColourType, png_bytepp Rows, bool& Stopped)
+{
+    constexpr int RowsAtATime = 64;
+    if (!WriteHeader(Png, Info, Width, Height, ColourType))
+        return false;
+    for (int y = 0; y < Height; y += RowsAtATime) {
+        if ((Stopped = Interrupted()))
+            return false;
+        if (!WriteSomeRows(Png, Rows + y, png_uint_32(std::min(RowsAtATime, Height - y))))
+            return false;
+    }
+    return WriteEnd(Png, Info);
 }
 
 } // namespace
@@ -76,14 +119,16 @@ void WritePng(const TRgbFrame& Frame, const std::filesystem::path& File)
     std::vector<png_bytep> rows(std::size_t(Frame.Height));
     for (int y = 0; y < Frame.Height; ++y)
         rows[std::size_t(y)] = pixels + std::size_t(y) * rowBytes;
-    bool written = false;
+    bool written = false, stopped = false;
     if (png && info) {
         png_set_write_fn(png, &target, WriteBytes, FlushBytes);
         written = WriteRows(png, info, Frame.Width, Frame.Height, withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
-            rows.data());
+            rows.data(), stopped);
     }
     png_destroy_write_struct(&png, &info);
     const bool closed = std::fclose(target.File) == 0;
+    if (stopped)
+        ThrowIfInterrupted();
     if (!written)
         throw EExportFailed("cannot write " + ShownName(File) + ": " + target.Reason);
     if (!closed)
