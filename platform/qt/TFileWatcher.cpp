@@ -65,8 +65,10 @@ public:
         // The folder tells of a file renamed over ours, and of ours coming back.
         connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { FolderChanged(); });
         connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Changed(); });
-        if (QFileInfo(folder_).isDir())
-            watcher_.addPath(folder_);
+        // A folder that is not there (yet, or any more) is looked for again.
+        lookAgain_.setInterval(LookAgainMilliseconds);
+        connect(&lookAgain_, &QTimer::timeout, this, [this] { WatchFolder(); });
+        WatchFolder();
         WatchFile();
     }
 
@@ -91,8 +93,27 @@ private:
             watched_ = now;
     }
 
+    static constexpr int LookAgainMilliseconds = 250;
+
+    // Watches the folder where it is there, and otherwise looks for it
+    // again every LookAgainMilliseconds; once it is back, what it holds
+    // now may be a change of the file.
+    void WatchFolder()
+    {
+        if (watcher_.directories().contains(folder_))
+            return;
+        if (!QFileInfo(folder_).isDir() || !watcher_.addPath(folder_)) {
+            lookAgain_.start();
+            return;
+        }
+        lookAgain_.stop();
+        FolderChanged();
+    }
+
     void FolderChanged()
     {
+        if (!watcher_.directories().contains(folder_))
+            lookAgain_.start(); // the folder itself went
         const TFileIdentity now = IdentityOf(path_);
         if (now == identity_)
             return; // another file of the folder
@@ -145,7 +166,7 @@ private:
     TFileIdentity identity_;
     TFileIdentity watched_; // the file the watch is on
     QFileSystemWatcher watcher_;
-    QTimer settle_, retry_;
+    QTimer settle_, retry_, lookAgain_;
     QElapsedTimer sinceChange_;
     int reportsAtChange_ = 0;
     bool reporting_ = false;

@@ -108,6 +108,30 @@ TEST_F(OwnFiles, SpriteAndTileNamedOnTheCommandLineFromAnotherFolder)
     EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
 }
 
+// A sprite in a folder that is not there at the start (a drive not yet
+// mounted, a checkout not yet made): one box, and once the folder and the
+// sprite are made, the window shows it; the folder deleted and made again
+// with another sprite, that one.
+TEST_F(OwnFiles, ASpritesFolderMadeLaterOrMadeAgainIsWatched)
+{
+    const std::filesystem::path art = Folder() / "art";
+    std::filesystem::copy_file(Assets() / "tile.bmp", Folder() / "tile.bmp");
+    StartWith({ "art/hero.bmp", "tile.bmp" }, Folder());
+    const Window box = X->WaitForWindow(BoxTitle, 15s);
+    ASSERT_NE(box, 0u) << "no error box";
+    CloseBox(box);
+    const TXvfb::TGeometry at = MainWindow();
+    const TRefImage tile = Load(Assets() / "tile.bmp");
+    for (const TBgrPixel colour : { TBgrPixel { 30, 160, 220 }, TBgrPixel { 200, 40, 90 } }) {
+        std::filesystem::remove_all(art);
+        std::filesystem::create_directories(art);
+        const TRefImage shape = Block(20, 30, colour);
+        WriteFile(art / "hero.bmp", Bmp24(20, 30, shape.Pixels));
+        EXPECT_TRUE(WaitForSurface(at, Still(tile, shape), 5s)) << "the sprite made in art/ does not show";
+    }
+    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+}
+
 // An animated GIF of two 20 x 20 frames, red for 300 ms and blue for 600:
 // on the floor they take turns, blue twice as long.
 TEST_F(OwnFiles, ACharactersFramesAppearInTurnOnTheFloorAtTheirTimes)
