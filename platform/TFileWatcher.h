@@ -38,6 +38,9 @@ public:
     void Retry();
 
     TNotifyEvent OnChange;
+    // Runs when the retries end with the trouble still there, just before
+    // it is reported (the error box), inside the catch block of the report.
+    TNotifyEvent OnGiveUp;
 
 private:
     friend class TFileWatch;

@@ -53,4 +53,7 @@ struct TPreviewState {
     int WheelRest = 0;
     // The tick that Left keys pressed since the last step back ask for.
     int StepBackTo = 0;
+    // A selection's reload found the sprite's files unreadable and goes on
+    // with the last good sprite while the watcher tries them again.
+    bool SelectionAwaitsSprite = false;
 };

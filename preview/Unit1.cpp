@@ -187,6 +187,7 @@ void ReloadSpriteAfterSelection(TForm1& Form)
         return;
     Form.Timer1->SetEnabled(false);
     LoadMissingImages(Form);
+    Form.State.SelectionAwaitsSprite = false;
     if (!Form.State.NewCharacter.Frames.empty()) {
         TakeCharacter(Form, std::exchange(Form.State.NewCharacter, {}));
     } else {
@@ -195,7 +196,9 @@ void ReloadSpriteAfterSelection(TForm1& Form)
         } catch (const std::exception&) {
             // Perhaps caught in the middle of a save: the last good sprite
             // stays, and the file gets the watcher's retries, as after a
-            // save; its trouble is reported once, if it stays.
+            // save; its trouble is reported once, if it stays, and the
+            // animation then stops (FileWatcher1GiveUp).
+            Form.State.SelectionAwaitsSprite = true;
             Form.FileWatcher1->Retry();
         }
     }
@@ -351,7 +354,18 @@ void TForm1::FileWatcher1Change(TObject*)
 {
     LoadMissingImages(*this);
     State.NewCharacter = ReadSpriteFiles();
+    State.SelectionAwaitsSprite = false;
     RestartSpell(*this); // the selected spell, or none yet
+}
+
+// As a failed reload does: the timer stays off and the selection stays to
+// be made, so that the next click, or the next save, tries again.
+void TForm1::FileWatcher1GiveUp(TObject*)
+{
+    if (!State.SelectionAwaitsSprite)
+        return;
+    Timer1->SetEnabled(false);
+    SpellChanged = true;
 }
 
 // The sheet's data is part of the sprite.

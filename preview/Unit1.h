@@ -71,6 +71,9 @@ public:
     void FileWatcher3Change(TObject* Sender);
     // The sheet's data was saved: as a save of the sprite.
     void FileWatcher4Change(TObject* Sender);
+    // The sprite's files stayed unreadable after a selection: the
+    // animation stops until a click or a save tries again.
+    void FileWatcher1GiveUp(TObject* Sender);
     // A click on a spells file's spell name.
     void SpellFileLabelClick(TObject* Sender);
     // Up and Down, Home and End, and 1 to 9 select spells as clicks do;

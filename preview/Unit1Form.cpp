@@ -83,4 +83,6 @@ TForm1::TForm1()
     FileWatcher2 = MakeFileWatcher(this, &TForm1::FileWatcher2Change);
     FileWatcher3 = MakeFileWatcher(this, &TForm1::FileWatcher3Change);
     FileWatcher4 = MakeFileWatcher(this, &TForm1::FileWatcher4Change);
+    for (TFileWatcher* sprite : { FileWatcher1, FileWatcher4 })
+        sprite->OnGiveUp = [this](TObject* Sender) { FileWatcher1GiveUp(Sender); };
 }

@@ -154,7 +154,11 @@ private:
         // while the box is open tries again but stays quiet, and so does one
         // whose trouble someone else (a tick's reload) has reported already.
         sinceChange_.invalidate();
-        if (reporting_ || !Application || Application->ReportedSince(reportsAtChange_, Message))
+        if (reporting_ || !Application)
+            return;
+        if (owner_.OnGiveUp)
+            owner_.OnGiveUp(&owner_);
+        if (Application->ReportedSince(reportsAtChange_, Message))
             return;
         reporting_ = true;
         Application->HandleException(&owner_);

@@ -302,29 +302,45 @@ TEST_F(OwnFiles, AFileThatStaysDamagedGivesOneBoxAndTheAnimationGoesOn)
 }
 
 // A click's reload that finds no file: the file gets two seconds of
-// retries, then one box; the animation goes on with the last good sprite,
-// and with the file back the spell restarts from it.
-TEST_F(OwnFiles, AFileMissingAtAClickIsReportedOnceAndTheAnimationGoesOn)
+// retries, the animation going on with the last good sprite meanwhile; then
+// one box, and the animation stops, as after any failed reload, until a
+// click (or a save) tries again; with the file back, the spell restarts
+// from it. Many times over, with Healing running before the click: the
+// stop does not depend on where the box's report falls among the ticks.
+TEST_F(OwnFiles, AFileMissingAtAClickIsReportedOnceAndTheAnimationStopsUntilAClick)
 {
     Start();
     const TXvfb::TGeometry at = MainWindow();
-    std::filesystem::rename(Folder() / "player.bmp", Folder() / "kept.bmp");
-    ClickSpell(at, Shield);
-    Pause(1s);
-    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty()) << "a box before the file had two seconds";
-    const Window box = X->WaitForWindow(BoxTitle, 10s);
-    ASSERT_NE(box, 0u);
-    EXPECT_NE(BoxText(box).find("\nCannot open file player.bmp.\n"), std::string::npos);
-    CloseBox(box);
-    Pause(3s);
-    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty()) << "a second box for the same trouble";
-    EXPECT_EQ(FramesOver(at, 1500ms).size(), 3u) << "Shield stopped with the last good sprite";
+    for (int run = 0; run < 5; ++run) {
+        ClickSpell(at, Healing);
+        Pause(300ms);
+        ASSERT_GT(FramesOver(at, 400ms).size(), 1u) << "run " << run << ": Healing does not run";
+        std::filesystem::rename(Folder() / "player.bmp", Folder() / "kept.bmp");
+        ClickSpell(at, Shield);
+        Pause(1s);
+        EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty()) << "run " << run << ": a box before the file had two seconds";
+        EXPECT_GT(FramesOver(at, 400ms).size(), 1u) << "run " << run << ": Shield stopped during the retries";
+        const Window box = X->WaitForWindow(BoxTitle, 10s);
+        ASSERT_NE(box, 0u) << "run " << run;
+        EXPECT_NE(BoxText(box).find("\nCannot open file player.bmp.\n"), std::string::npos);
+        // The box aside, so that the frame shows: it stands still while the
+        // box is open and after it is closed.
+        X->MoveWindow(box, 600, 500);
+        Pause(200ms);
+        EXPECT_EQ(FramesOver(at, 400ms).size(), 1u) << "run " << run << ": the frame changes with the box open";
+        Pause(1500ms);
+        EXPECT_EQ(FramesOver(at, 400ms).size(), 1u) << "run " << run << ": the frame changes later with the box open";
+        CloseBox(box);
+        Pause(1s);
+        EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty()) << "run " << run << ": a second box for the same trouble";
+        EXPECT_EQ(FramesOver(at, 1500ms).size(), 1u) << "run " << run << ": the animation went on after the box";
 
-    std::filesystem::copy_file(Folder() / "kept.bmp", Folder() / "player.bmp");
-    ClickSpell(at, Shield);
-    Pause(300ms);
-    EXPECT_EQ(FramesOver(at, 1500ms).size(), 3u) << "the animation did not go on";
-    EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+        std::filesystem::rename(Folder() / "kept.bmp", Folder() / "player.bmp");
+        ClickSpell(at, Shield);
+        Pause(300ms);
+        EXPECT_EQ(FramesOver(at, 1500ms).size(), 3u) << "run " << run << ": the click did not start Shield again";
+        EXPECT_TRUE(X->WindowsTitled(BoxTitle).empty());
+    }
 }
 
 // A click while the sprite is half written, the save done within the two

@@ -345,6 +345,12 @@ Window TXvfb::OtherClientWindow(int X, int Y, int Width, int Height) const
     return window;
 }
 
+void TXvfb::MoveWindow(Window W, int X, int Y) const
+{
+    XMoveWindow(display_, W, X, Y);
+    XSync(display_, False);
+}
+
 void TXvfb::FocusFollowsPointer() const
 {
     XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);

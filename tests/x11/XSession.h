@@ -64,6 +64,8 @@ public:
     Window OtherClientWindow(int X, int Y, int Width, int Height) const;
     // Keys go to whichever window is under the pointer.
     void FocusFollowsPointer() const;
+    // Moves a window (a box, say) to X, Y of the screen.
+    void MoveWindow(Window W, int X, int Y) const;
     // Asks the window to close, as a window manager's close button does.
     void RequestClose(Window W) const;
     // The CLIPBOARD selection as text, read with xclip.
