@@ -188,11 +188,17 @@ void TLabel::PlaceWidget()
     // wider than the form (a captioned window's least size).
     width = std::max(0, std::min(width, zoom.Extent(owner_.ClientWidth()) - zoom.Position(left_)));
     height = std::max(0, std::min(height, zoom.Extent(owner_.ClientHeight()) - zoom.Position(top_)));
-    // Its text is drawn anew at the new place and size: copying the old
-    // pixels along would leave the text of the last zoom over the new.
+    RECT now {};
+    ::GetWindowRect(widget_->Handle(), &now);
+    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(widget_->Handle()), reinterpret_cast<POINT*>(&now), 2);
+    if (now.left == zoom.Position(left_) && now.top == zoom.Position(top_) && now.right - now.left == width
+        && now.bottom - now.top == height)
+        return;
+    // Moved or resized, its text is drawn anew: copying the old pixels along
+    // would leave the text of the last zoom over the new.
     ::SetWindowPos(widget_->Handle(), nullptr, zoom.Position(left_), zoom.Position(top_), width, height,
         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
-    ::InvalidateRect(widget_->Handle(), nullptr, TRUE);
+    ::InvalidateRect(widget_->Handle(), nullptr, FALSE);
 }
 
 void TLabelWidget::Draw(TLabel& Label, const DRAWITEMSTRUCT& Item)
