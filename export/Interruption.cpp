@@ -35,9 +35,11 @@ void NoteInterruptions()
     ::SetConsoleCtrlHandler(NoteEvent, TRUE);
 }
 
+bool Interrupted() { return Interruption.load() != None; }
+
 void ThrowIfInterrupted()
 {
-    if (Interruption.load() != None)
+    if (Interrupted())
         throw EInterrupted();
 }
 
@@ -69,9 +71,11 @@ void NoteInterruptions()
         ::sigaction(signal, &action, nullptr);
 }
 
+bool Interrupted() { return Interruption != 0; }
+
 void ThrowIfInterrupted()
 {
-    if (Interruption != 0)
+    if (Interrupted())
         throw EInterrupted();
 }
 

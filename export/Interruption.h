@@ -15,6 +15,9 @@ public:
 
 // Installs the handlers; until then the signals end the program at once.
 void NoteInterruptions();
+// Whether one of the signals has come (for work that must close what it
+// holds before it stops).
+bool Interrupted();
 // Throws EInterrupted once one of the signals has come.
 void ThrowIfInterrupted();
 // Ends the program by the signal that came, as if it had not been caught.

@@ -66,18 +66,6 @@ bool WriteEnd(png_structp Png, png_infop Info)
     return true;
 }
 
-// Whether an interruption has come (without throwing, so that the file is
-// closed first).
-bool Interrupted()
-{
-    try {
-        ThrowIfInterrupted();
-        return false;
-    } catch (const EInterrupted&) {
-        return true;
-    }
-}
-
 // The rows a few at a time, so that a large sheet's encoding stops soon
 // after an interruption (on Windows a closed console allows a few seconds).
 bool WriteRows(png_structp Png, png_infop Info, int Width, int Height, int ColourType, png_bytepp Rows, bool& Stopped)
