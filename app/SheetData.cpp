@@ -83,12 +83,5 @@ TSheetData::TSheetData(
     const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight, const std::vector<TFrameTag>& CharacterTags)
     : out_(FilePath(Options.DataFile))
 {
-    const std::string json = SheetDataJson(Options, FrameWidth, FrameHeight, CharacterTags);
-    std::FILE* out = OpenFile(out_.TemporaryPath(), "wb");
-    const bool written = out && std::fwrite(json.data(), 1, json.size(), out) == json.size();
-    const int writeError = errno;
-    const bool closed = out && std::fclose(out) == 0;
-    if (!written || !closed)
-        throw EExportFailed("cannot write " + PrintableText(Options.DataFile) + ": "
-            + std::strerror(written ? errno : writeError));
+    WriteWholeFile(out_, SheetDataJson(Options, FrameWidth, FrameHeight, CharacterTags), Options.DataFile);
 }

@@ -2,6 +2,7 @@
 // frames, an animated GIF or an animated WebP, without a window or a
 // display. See --help.
 #include "CommandLine.h"
+#include "FileBytes.h"
 #include "Interruption.h"
 #include "OutputsSpareInputs.h"
 #include "PrintableText.h"
@@ -10,10 +11,13 @@
 #include "SpellFramesOptions.h"
 #include "SpellFramesRender.h"
 
+#include "OutputFile.h"
+#include "SpellShader.h"
 #include "SystemFiles.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -62,6 +66,22 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_ {};
 };
 
+// --out NAME.frag and the like: the spell as a shader, written whole or
+// not at all. Its sprite is read by the game, not here.
+[[noreturn]] void WriteShader(const TSpellFramesOptions& Options)
+{
+    try {
+        const TSpellbook spellbook(Options.FileSpells);
+        const std::string text = SpellShader(*spellbook.Find(Options.Spell), *Options.Shader);
+        TOutputFile out(FilePath(Options.OutFile));
+        WriteWholeFile(out, text, Options.OutFile);
+        out.Commit();
+    } catch (const std::exception& failure) {
+        ExitWithError(Program, failure.what());
+    }
+    std::exit(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,6 +94,9 @@ int main(int argc, char** argv)
         PrintAndExit(Program, options->Help ? SpellFramesHelp() : SpellFramesVersion());
     if (const auto clash = OutputReplacingAnInput(*options))
         ExitWithError(Program, *clash);
+
+    if (options->Shader)
+        WriteShader(*options);
 
     NoteInterruptions();
     SetReadInterruptionCheck(ThrowIfInterrupted);

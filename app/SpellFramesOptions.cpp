@@ -5,6 +5,7 @@
 #include "FileBytes.h"
 #include "FrameSink.h"
 #include "PrintableText.h"
+#include "SpellShader.h"
 #include "SpellsFile.h"
 #include "TCharacter.h"
 
@@ -29,7 +30,14 @@ Outputs, told by the extension of --out (in any case):
              turn (GIF counts hundredths); a frame of more than 256 colours
              is reduced to 256, and a line on standard error says so
   NAME.webp  an animated WebP looping forever, lossless, 75 ms a frame
---frames DIR writes one PNG per tick instead.)";
+--frames DIR writes one PNG per tick instead.
+
+Or the spell as a shader that draws its --alone frames exactly, tick for
+tick, on any sprite in a game (a spell that stirs cannot be one):
+  NAME.frag      GLSL ES 3.00: WebGL2, PixiJS 8 filters, OpenGL ES 3
+  NAME.gdshader  Godot 4, canvas_item
+  NAME.shader    Godot 3, canvas_item (GLES3 and GLES2)
+  NAME.glsl      LOVE 11)";
 
 const char* const Epilogue = R"(Examples:
   spell-frames --sprite player.bmp --tile tile.bmp --spell Stone --ticks 24 --out stone.png
@@ -50,7 +58,8 @@ const TOption SpriteOption("sprite",
     "--frame-size; white or transparent is background (default player.bmp).",
     "FILE");
 const TOption TileOption("tile", "The floor tile, a BMP or PNG (default tile.bmp).", "FILE");
-const TOption Out("out", "Write a sheet (.png) or an animation (.gif, .webp).", "FILE");
+const TOption Out("out", "Write a sheet (.png), an animation (.gif, .webp) or a shader (.frag, .gdshader, .shader, .glsl).",
+    "FILE");
 const TOption Columns("columns", "Frames per row of the sheet (default: up to 8; at most --ticks).", "N");
 const TOption Frames("frames", "Write one PNG per tick instead: DIR/frame-0001.png, ...", "DIR");
 const TOption Data("data",
@@ -181,9 +190,21 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
     options.SpellsFile = value(SpellsOption);
     options.DataFile = value(Data);
     options.Fit = parser.IsSet(Fit);
-    if (parser.IsSet(Out) && !OutputFormatOf(FilePath(options.OutFile))) {
-        Error = "--out " + PrintableText(options.OutFile) + ": the name must end in .png (a sheet), .gif or .webp (an animation)";
+    options.Shader = ShaderLanguageOf(FilePath(options.OutFile));
+    if (parser.IsSet(Out) && !OutputFormatOf(FilePath(options.OutFile)) && !options.Shader) {
+        Error = "--out " + PrintableText(options.OutFile)
+            + ": the name must end in .png (a sheet), .gif or .webp (an animation), or .frag, .gdshader, .shader or .glsl "
+              "(a shader)";
         return std::nullopt;
+    }
+    if (options.Shader) {
+        // A shader is the spell alone, for any sprite at any tick.
+        for (const TOption* frameOption : { &Ticks, &TileOption, &Columns, &Data, &Scale, &Fit, &FrameSize, &FrameMs, &Tag,
+                 &DataFormat })
+            if (parser.IsSet(*frameOption)) {
+                Error = "--" + frameOption->LongName() + " does not apply to a shader, which draws every tick of any sprite";
+                return std::nullopt;
+            }
     }
     if (parser.IsSet(Columns) && (parser.IsSet(Frames) || OutputFormatOf(FilePath(options.OutFile)) != TOutputFormat::PngSheet)) {
         Error = "--columns is for a .png sheet only";

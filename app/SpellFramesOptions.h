@@ -1,6 +1,7 @@
 #pragma once
 // The command line of spell-frames: what to render and where to write it.
 #include "FrameSink.h"
+#include "SpellShader.h"
 #include "Spellbook.h"
 
 #include <cstdint>
@@ -18,7 +19,8 @@ struct TSpellFramesOptions {
     int Ticks = 12; // --ticks, or the spell's own ticks
     int Columns = 0; // of the sheet: at most 8, and no more than Ticks
     int Scale = 1; // every pixel of every output a Scale x Scale block
-    std::string OutFile; // --out: a .png sheet, a .gif or a .webp
+    std::string OutFile; // --out: a .png sheet, a .gif or a .webp, or a shader
+    std::optional<TShaderLanguage> Shader; // --out names a shader
     std::string FramesFolder; // --frames
     std::string DataFile; // --data: the sheet's frames as JSON
     bool Fit = false; // --fit: the window's layout made for the art

@@ -5,6 +5,9 @@
 #include "PrintableText.h"
 #include "SystemFiles.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -97,4 +100,14 @@ void TOutputFile::Undo() noexcept
     else
         ReplaceName(std::exchange(earlier_, {}), final_, ignored);
     committed_ = false;
+}
+
+void WriteWholeFile(const TOutputFile& Out, std::string_view Bytes, const std::string& Shown)
+{
+    std::FILE* out = OpenFile(Out.TemporaryPath(), "wb");
+    const bool written = out && std::fwrite(Bytes.data(), 1, Bytes.size(), out) == Bytes.size();
+    const int writeError = errno;
+    const bool closed = out && std::fclose(out) == 0;
+    if (!written || !closed)
+        throw EExportFailed("cannot write " + PrintableText(Shown) + ": " + std::strerror(written ? errno : writeError));
 }

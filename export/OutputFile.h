@@ -6,6 +6,7 @@
 // the commit, so that outputs that belong together take their names
 // together or not at all.
 #include <filesystem>
+#include <string_view>
 
 class TOutputFile {
 public:
@@ -28,3 +29,7 @@ private:
     std::filesystem::path final_, temporary_, earlier_;
     bool committed_ = false;
 };
+
+// Writes Bytes as the whole temporary file of Out. Throws EExportFailed,
+// naming the file as the user gave it.
+void WriteWholeFile(const TOutputFile& Out, std::string_view Bytes, const std::string& Shown);

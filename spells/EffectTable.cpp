@@ -67,6 +67,109 @@ bool DissolveStep(TBitmap& Look, const TSpellStep& Step, int T, TLookScratch&)
 
 bool BlinkStep(TBitmap&, const TSpellStep& Step, int T, TLookScratch&) { return T % Step.Period < Step.On; }
 
+// The steps in a shader, each the C++ function above it in GLSL.
+
+constexpr std::string_view CycleRuns = R"(int k = imod(n, 3);
+if (k == 1) c = c.brg; else if (k == 2) c = c.gbr;)";
+// A black pixel turns white, background, and stays so.
+constexpr std::string_view InvertRuns = R"(if (c == ivec3(0)) c = ivec3(255); else if (imod(n, 2) == 1) c = ivec3(255) - c;)";
+constexpr std::string_view GreyRuns = "c = ivec3((c.r + c.g + c.b + 1) / 3);";
+
+std::string TintShader(const TSpellStep& Step, TShaderText& Text)
+{
+    const std::string into = GlslColour(Step.Colour);
+    std::string body = "ivec3 c = before(q);\nif (white(c)) return c;\nint w = " + Text.WeightAt(Step.Amount) + ";\n";
+    switch (Step.Blend) {
+    case TBlend::Mix:
+        return body + "return shown((c * (256 - w) + " + into + " * w + 128) / 256);";
+    case TBlend::Add:
+        return body + "ivec3 s = c + (" + into + " * w + 128) / 256;\n"
+            + "return shown(ivec3(imin(s.r, 255), imin(s.g, 255), imin(s.b, 255)));";
+    case TBlend::Multiply:
+        break;
+    }
+    return body + "return shown((c * (65280 - w * (255 - " + into + ")) + 32640) / 65280);";
+}
+
+std::string RampShader(const TSpellStep& Step, TShaderText&)
+{
+    std::string body = "ivec3 c = before(q);\nif (white(c)) return c;\n"
+                       "int i = (77 * c.r + 150 * c.g + 29 * c.b + 128) / 256 * "
+        + GlslInt(long(Step.Colours.size())) + " / 256;\n";
+    for (std::size_t i = 0; i + 1 < Step.Colours.size(); ++i)
+        body += "if (i == " + GlslInt(long(i)) + ") return " + GlslShown(Step.Colours[i]) + ";\n";
+    return body + "return " + GlslShown(Step.Colours.back()) + ";";
+}
+
+// The pixels the outline grows from: not white, or white inside (where the
+// frame's surroundings, white, count too); the ring within the metric's
+// distance of them takes the colour.
+std::string OutlineShader(const TSpellStep& Step, TShaderText&)
+{
+    const std::string from = Step.Inside ? "white" : "!white", width = GlslInt(Step.Width);
+    return "ivec3 c = before(q);\nif (" + from + "(c)) return c;\n"
+        + "for (int dy = -" + width + "; dy <= " + width + "; dy++)\n"
+        + "    for (int dx = -" + width + "; dx <= " + width + "; dx++)\n"
+        + (Step.Connect == 4 ? "        if (iabs(dx) + iabs(dy) <= " + width + ")\n" : "")
+        + "            if (" + from + "(before(q + ivec2(dx, dy)))) return " + GlslShown(Step.Colour) + ";\n"
+        + "return c;";
+}
+
+std::string SwapShader(const TSpellStep& Step, TShaderText&)
+{
+    std::string body = "ivec3 c = before(q);\nif (white(c)) return c;\n";
+    for (const auto& [from, to] : Step.Pairs)
+        body += "if (c == " + GlslColour(from) + ") return " + GlslShown(to) + ";\n";
+    return body + "return c;";
+}
+
+std::string ShadowShader(const TSpellStep& Step, TShaderText&)
+{
+    return "ivec3 c = before(q);\nif (!white(c)) return c;\nreturn white(before(q - ivec2(" + GlslInt(Step.Dx) + ", "
+        + GlslInt(Step.Dy) + "))) ? c : " + GlslShown(Step.Colour) + ";";
+}
+
+std::string ShakeShader(const TSpellStep& Step, TShaderText&)
+{
+    // ShakeOffset's h % m, with h as its two 16-bit halves.
+    const std::string m = GlslInt(2 * Step.Distance + 1), distance = GlslInt(Step.Distance);
+    return "ivec2 h = hash_of(" + GlslHashBase(Step.Seed * 2654435769u) + ", t);\n"
+        + "ivec2 d = ivec2(imod(imod(h.x, " + m + ") * imod(65536, " + m + ") + h.y, " + m + "), imod(h.x, " + m + ")) - "
+        + distance + ";\nreturn before(q - d);";
+}
+
+std::string HueShader(const TSpellStep& Step, TShaderText& Text)
+{
+    return "ivec3 c = before(q);\nint degrees = " + Text.WeightAt(Step.Degrees) + ";\n"
+        + R"(if (imod(iabs(degrees), 360) == 0) return c;
+int high = imax(c.r, imax(c.g, c.b)), low = imin(c.r, imin(c.g, c.b)), chroma = high - low;
+if (chroma == 0) return c;
+int h = high == c.r ? fdiv(256 * (c.g - c.b), chroma)
+    : high == c.g ? 512 + fdiv(256 * (c.b - c.r), chroma) : 1024 + fdiv(256 * (c.r - c.g), chroma);
+if (h < 0) h += 1536;
+h = imod(h + fdiv(3072 * degrees + 360, 720) + 1536, 1536);
+int k = h / 256, part = (chroma * imod(h, 256) + 128) / 256, up = low + part, down = high - part;
+if (k == 0) return shown(ivec3(high, up, low));
+if (k == 1) return shown(ivec3(down, high, low));
+if (k == 2) return shown(ivec3(low, high, up));
+if (k == 3) return shown(ivec3(low, down, high));
+if (k == 4) return shown(ivec3(up, low, high));
+return shown(ivec3(high, low, down));)";
+}
+
+std::string DissolveShader(const TSpellStep& Step, TShaderText& Text)
+{
+    std::string body = "ivec3 c = before(q);\nif (white(c)) return c;\nint w = " + Text.WeightAt(Step.Amount) + ";\n"
+        + "int v = hash_of(" + GlslHashBase(Step.Seed * 0x9E3779B9u) + ", q.y * area.z + q.x).x / 256;\n"
+        + "if (v < w) return ivec3(255);\n";
+    if (Step.Edge)
+        body += "if (v < w + " + GlslInt(Step.EdgeWeight) + ") return " + GlslShown(*Step.Edge) + ";\n";
+    return body + "return c;";
+}
+
+std::string BlinkShader(const TSpellStep&, TShaderText&) { return "return before(q);"; }
+std::string BlinkHides(const TSpellStep& Step) { return "imod(t, " + GlslInt(Step.Period) + ") >= " + GlslInt(Step.On); }
+
 void ReadColour(const TSettingValue& Value, TSpellStep& Into) { Into.Colour = Value.Colour(); }
 void ReadAmount(const TSettingValue& Value, TSpellStep& Into) { Into.Amount = Value.Amount(); }
 
@@ -75,6 +178,7 @@ std::vector<TEffectEntry> MakeTable()
     std::vector<TEffectEntry> table;
     TEffectEntry cycle { TEffect::Cycle, "cycle", TEffectKind::PerPixel, {} };
     cycle.PerPixel = [](const TPixelAt& Pixel, const TSpellStep&, TDraw&) { CycleColours(Pixel.P); };
+    cycle.Shader.Runs = CycleRuns;
     table.push_back(cycle);
 
     TEffectEntry stir { TEffect::Stir, "stir", TEffectKind::PerPixel,
@@ -86,10 +190,12 @@ std::vector<TEffectEntry> MakeTable()
 
     TEffectEntry invert { TEffect::Invert, "invert", TEffectKind::WholeImage, {} };
     invert.WholeImage = InvertStep;
+    invert.Shader.Runs = InvertRuns;
     table.push_back(invert);
 
     TEffectEntry grey { TEffect::Grey, "grey", TEffectKind::WholeImage, {} };
     grey.WholeImage = GreyStep;
+    grey.Shader = { .Runs = GreyRuns, .Settles = true };
     table.push_back(grey);
 
     TEffectEntry tint { TEffect::Tint, "tint", TEffectKind::Look,
@@ -98,11 +204,13 @@ std::vector<TEffectEntry> MakeTable()
                  Into.Blend = TBlend(Value.OneOf({ "mix", "add", "multiply" }));
              } } } };
     tint.Look = TintStep;
+    tint.Shader.Look = TintShader;
     table.push_back(tint);
 
     TEffectEntry ramp { TEffect::Ramp, "ramp", TEffectKind::Look,
         { { "colours", true, [](const TSettingValue& Value, TSpellStep& Into) { Into.Colours = Value.Colours(2, 16); } } } };
     ramp.Look = RampStep;
+    ramp.Shader.Look = RampShader;
     table.push_back(ramp);
 
     TEffectEntry outline { TEffect::Outline, "outline", TEffectKind::Look,
@@ -116,6 +224,7 @@ std::vector<TEffectEntry> MakeTable()
             { "width", false, [](const TSettingValue& Value, TSpellStep& Into) { Into.Width = int(Value.Integer(1, 8)); } },
             { "inside", false, [](const TSettingValue& Value, TSpellStep& Into) { Into.Inside = Value.Boolean(); } } } };
     outline.Look = OutlineStep;
+    outline.Shader.Look = OutlineShader;
     table.push_back(outline);
 
     TEffectEntry dissolve { TEffect::Dissolve, "dissolve", TEffectKind::Look,
@@ -126,6 +235,7 @@ std::vector<TEffectEntry> MakeTable()
             { "edge_width", false,
                 [](const TSettingValue& Value, TSpellStep& Into) { Into.EdgeWeight = WeightOf(Value.Fraction()); } } } };
     dissolve.Look = DissolveStep;
+    dissolve.Shader.Look = DissolveShader;
     table.push_back(dissolve);
 
     TEffectEntry blink { TEffect::Blink, "blink", TEffectKind::Look,
@@ -136,11 +246,13 @@ std::vector<TEffectEntry> MakeTable()
               } },
             { "on", false, [](const TSettingValue& Value, TSpellStep& Into) { Into.On = int(Value.Integer(1, Into.Period)); } } } };
     blink.Look = BlinkStep;
+    blink.Shader = { .Look = BlinkShader, .Hides = BlinkHides };
     table.push_back(blink);
 
     TEffectEntry swap { TEffect::Swap, "swap", TEffectKind::Look,
         { { "pairs", true, [](const TSettingValue& Value, TSpellStep& Into) { Into.Pairs = Value.ColourPairs(1, 64); } } } };
     swap.Look = SwapStep;
+    swap.Shader.Look = SwapShader;
     table.push_back(swap);
 
     TEffectEntry shadow { TEffect::Shadow, "shadow", TEffectKind::Look,
@@ -152,6 +264,7 @@ std::vector<TEffectEntry> MakeTable()
                      Value.Fail("'dx' and 'dy' must not both be 0");
              } } } };
     shadow.Look = ShadowStep;
+    shadow.Shader.Look = ShadowShader;
     table.push_back(shadow);
 
     TEffectEntry shake { TEffect::Shake, "shake", TEffectKind::Look,
@@ -159,11 +272,13 @@ std::vector<TEffectEntry> MakeTable()
             { "seed", false,
                 [](const TSettingValue& Value, TSpellStep& Into) { Into.Seed = std::uint32_t(Value.Integer(0, 0xFFFFFFFFLL)); } } } };
     shake.Look = ShakeStep;
+    shake.Shader.Look = ShakeShader;
     table.push_back(shake);
 
     TEffectEntry hue { TEffect::Hue, "hue", TEffectKind::Look,
         { { "degrees", true, [](const TSettingValue& Value, TSpellStep& Into) { Into.Degrees = Value.Whole(-360, 360); } } } };
     hue.Look = HueStep;
+    hue.Shader.Look = HueShader;
     table.push_back(hue);
     return table;
 }

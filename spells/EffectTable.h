@@ -11,6 +11,7 @@
 // every tick.
 #include "GraphicFX.h"
 #include "Random.h"
+#include "ShaderText.h"
 #include "Spellbook.h"
 #include "TBitmap.h"
 
@@ -77,6 +78,24 @@ struct TLookScratch {
     TBitmap Source;
 };
 
+// An effect in a shader (SpellShader.h), in ShaderText.h's GLSL. Without
+// a snippet the effect cannot be a shader.
+struct TShaderSnippet {
+    // A look step: the body of a function of q that reads the picture as
+    // it was before the step through before(p) (white outside the frame)
+    // and returns the step's pixel at q.
+    std::string (*Look)(const TSpellStep& Step, TShaderText& Text) = nullptr;
+    // A look step that may hide the sprite: a bool expression of t.
+    std::string (*Hides)(const TSpellStep& Step) = nullptr;
+    // A build-up step: statements that change c, which is not white, as n
+    // runs of the step do (n > 0). Such steps commute with each other, but
+    // for one that Settles: its first run leaves a colour that later runs
+    // of it keep, and that the others change by their own closed forms.
+    std::string_view Runs = {};
+    bool Settles = false;
+    bool Exists() const { return Look || !Runs.empty(); }
+};
+
 struct TEffectEntry {
     TEffect Effect;
     std::string_view Name;
@@ -87,6 +106,7 @@ struct TEffectEntry {
     void (*WholeImage)(TBitmap& Sprite, const PixelArray& Rows, const TSpellStep& Step) = nullptr;
     // Returns false where the step hides the sprite at tick T.
     bool (*Look)(TBitmap& Look, const TSpellStep& Step, int T, TLookScratch& Scratch) = nullptr;
+    TShaderSnippet Shader = {};
 };
 
 const std::vector<TEffectEntry>& EffectTable();
