@@ -73,6 +73,7 @@ int imin(int a, int b) { return a < b ? a : b; }
 int imax(int a, int b) { return a > b ? a : b; }
 int iabs(int a) { return a < 0 ? -a : a; }
 bool white(ivec3 c) { return c == ivec3(255); } // background
+bool outside(ivec4 area, ivec2 q) { return q.x < 0 || q.y < 0 || q.x >= area.z || q.y >= area.w; }
 ivec3 shown(ivec3 c) { return white(c) ? ivec3(254, 255, 255) : c; } // a colour a step writes is never background
 
 // How many times a step of ticks from <= t < until, every every, has run by tick t; and whether it runs at t.
@@ -131,7 +132,7 @@ ivec2 hash_of(ivec2 base, int n) {
 // The sprite's pixel at q of the frame: background (white) outside it and
 // where alpha is below 128, as the program reads a sprite.
 constexpr const char* SpriteAt = R"(ivec3 sprite_at(sampler2D sprite, ivec2 size, ivec4 area, ivec2 q) {
-    if (q.x < 0 || q.y < 0 || q.x >= area.z || q.y >= area.w) return ivec3(255);
+    if (outside(area, q)) return ivec3(255);
     ivec4 c = ivec4(floor(texture(sprite, (vec2(area.xy + q) + 0.5) / vec2(size)) * 255.0 + 0.5));
     return c.a < 128 ? ivec3(255) : c.rgb;
 }
@@ -294,8 +295,9 @@ std::string SpellShader(const TSpellDefinition& Spell, TShaderLanguage Language)
         hashed = hashed || step.Effect == TEffect::Dissolve || step.Effect == TEffect::Shake;
         const std::string name = "look_" + std::to_string(++count) + "_" + std::string(entry.Name);
         const std::string body = CallingBefore(entry.Shader.Look(step, text), before);
-        looks += "ivec3 " + name + Parameters + " {\n    int t = spell_tick();\n    if (!" + RunsAtT(step) + ") return "
-            + Call(before, "q") + ";\n" + Indented(body) + "\n}\n\n";
+        // Outside the frame there is no picture, whatever a step draws.
+        looks += "ivec3 " + name + Parameters + " {\n    if (outside(area, q)) return ivec3(255);\n    int t = spell_tick();\n"
+            + "    if (!" + RunsAtT(step) + ") return " + Call(before, "q") + ";\n" + Indented(body) + "\n}\n\n";
         if (entry.Shader.Hides)
             hides += "    if (" + RunsAtT(step) + " && " + entry.Shader.Hides(step) + ") return vec4(0.0); // "
                 + std::string(entry.Name) + "\n";
@@ -305,7 +307,7 @@ std::string SpellShader(const TSpellDefinition& Spell, TShaderLanguage Language)
                                "vec4 spell_colour(sampler2D sprite, ivec2 size, ivec2 p) {\n"
                                "    ivec4 area = frame.z > 0 && frame.w > 0 ? frame : ivec4(0, 0, size.x, size.y);\n"
                                "    ivec2 q = p - area.xy;\n"
-                               "    if (q.x < 0 || q.y < 0 || q.x >= area.z || q.y >= area.w) return vec4(0.0);\n"
+                               "    if (outside(area, q)) return vec4(0.0);\n"
                                "    int t = spell_tick();\n"
         + hides + "    ivec3 c = " + Call(before, "q") + ";\n"
         + "    return white(c) ? vec4(0.0) : vec4(vec3(c) / 255.0, 1.0);\n}\n\n";
