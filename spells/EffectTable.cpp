@@ -140,14 +140,15 @@ std::string ShakeShader(const TSpellStep& Step, TShaderText&)
 
 std::string HueShader(const TSpellStep& Step, TShaderText& Text)
 {
-    return "ivec3 c = before(q);\nint degrees = " + Text.WeightAt(Step.Degrees) + ";\n"
-        + R"(if (imod(iabs(degrees), 360) == 0) return c;
+    return "ivec3 c = before(q);\nint turn = " + Text.WeightAt(Step.Degrees) + ";\n"
+        + R"(if (imod(iabs(turn), 360) == 0) return c;
 int high = imax(c.r, imax(c.g, c.b)), low = imin(c.r, imin(c.g, c.b)), chroma = high - low;
 if (chroma == 0) return c;
-int h = high == c.r ? fdiv(256 * (c.g - c.b), chroma)
-    : high == c.g ? 512 + fdiv(256 * (c.b - c.r), chroma) : 1024 + fdiv(256 * (c.r - c.g), chroma);
+int h = 1024 + fdiv(256 * (c.r - c.g), chroma);
+if (high == c.r) h = fdiv(256 * (c.g - c.b), chroma);
+else if (high == c.g) h = 512 + fdiv(256 * (c.b - c.r), chroma);
 if (h < 0) h += 1536;
-h = imod(h + fdiv(3072 * degrees + 360, 720) + 1536, 1536);
+h = imod(h + fdiv(3072 * turn + 360, 720) + 1536, 1536);
 int k = h / 256, part = (chroma * imod(h, 256) + 128) / 256, up = low + part, down = high - part;
 if (k == 0) return shown(ivec3(high, up, low));
 if (k == 1) return shown(ivec3(down, high, low));

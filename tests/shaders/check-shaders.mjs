@@ -47,7 +47,10 @@ const sheet = { name: 'sheet', width: 60, height: 15, rgba: new Uint8Array(60 * 
 for (let i = 0; i < 3; i++)
   for (let y = 0; y < 15; y++) sheet.rgba.set(frames[i].rgba.subarray(y * 80, y * 80 + 80), (y * 60 + i * 20) * 4);
 const middle = { name: 'middle', ...frames[1] };
-for (const sprite of [...sprites, sheet, middle]) writeFileSync(join(work, `${sprite.name}.png`), encodeRgba(sprite.width, sprite.height, sprite.rgba));
+for (const sprite of [...sprites, sheet, middle]) {
+  sprite.png = encodeRgba(sprite.width, sprite.height, sprite.rgba);
+  writeFileSync(join(work, `${sprite.name}.png`), sprite.png);
+}
 
 const client = await clientNamed(clientName, work, readers);
 const run = (args) => execFileSync(spellFrames, args, { stdio: ['ignore', 'ignore', 'inherit'] });
@@ -62,7 +65,7 @@ for (const [index, spell] of spellNames.entries()) {
       String(Ticks), '--frames', folder]);
     const expected = [];
     for (let t = 1; t <= Ticks; t++) expected.push(decode(readFileSync(join(folder, `frame-${String(t).padStart(4, '0')}.png`))));
-    jobs.push({ spell, sprite, frame, ticks: Ticks, shaderFile: shader, shader: readFileSync(shader, 'utf8'), expected });
+    jobs.push({ spell, sprite, spritePng: sprite.png, frame, ticks: Ticks, shaderFile: shader, shader: readFileSync(shader, 'utf8'), expected });
   }
 }
 

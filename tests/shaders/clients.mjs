@@ -2,7 +2,35 @@
 // every tick's RGBA of its frame, rows top first.
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startXvfb } from './display.mjs';
 import { drawInWebgl2, launchChromium } from './webgl2.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const examples = join(here, '..', '..', 'examples', 'engines');
+
+// An engine that draws all jobs in one run: their sprites as PNG files,
+// each job's ticks into a raw RGBA file.
+async function drawInOneRun(work, jobs, run) {
+  const list = jobs.map((job, i) => {
+    const sprite = join(work, `job-${i}-sprite.png`);
+    writeFileSync(sprite, job.spritePng);
+    const [width, height] = job.frame ? job.frame.slice(2) : [job.sprite.width, job.sprite.height];
+    return { sprite, shader: job.shaderFile, frame: job.frame || null, width, height, ticks: job.ticks,
+      out: join(work, `job-${i}-drawn.rgba`) };
+  });
+  writeFileSync(join(work, 'jobs.json'), JSON.stringify(list));
+  const xvfb = await startXvfb();
+  try {
+    run(join(work, 'jobs.json'), { ...process.env, DISPLAY: xvfb.display, LIBGL_ALWAYS_SOFTWARE: '1' });
+  } finally {
+    xvfb.stop();
+  }
+  return list.map((job) => new Uint8Array(readFileSync(job.out)));
+}
 
 // READERS holds the npm packages (scripts/test installs them).
 export async function clientNamed(name, work, readers) {
@@ -18,6 +46,20 @@ export async function clientNamed(name, work, readers) {
         return out;
       },
       close: () => browser.close(),
+    };
+  }
+  const godot = /^godot3-(gles[23])$/.exec(name);
+  if (godot) {
+    const project = join(work, 'godot3');
+    mkdirSync(project, { recursive: true });
+    for (const file of ['project.godot', 'main.tscn', 'main.gd']) copyFileSync(join(here, 'godot3', file), join(project, file));
+    copyFileSync(join(examples, 'godot3', 'spell_sprite.gd'), join(project, 'spell_sprite.gd'));
+    return {
+      extension: '.shader',
+      draw: (jobs) => drawInOneRun(work, jobs, (list, env) => execFileSync('godot3',
+        ['--video-driver', godot[1].toUpperCase(), '--audio-driver', 'Dummy', '--path', project, '--jobs', list],
+        { env, stdio: ['ignore', 'ignore', 'inherit'], timeout: 300000 })),
+      close: async () => {},
     };
   }
   throw new Error(`no client ${name}`);
