@@ -23,9 +23,14 @@ async function drawInOneRun(work, jobs, run) {
       out: join(work, `job-${i}-drawn.rgba`) };
   });
   writeFileSync(join(work, 'jobs.json'), JSON.stringify(list));
+  // The same list as Lua, for LÖVE, which reads no JSON.
+  const lua = (value) => (Array.isArray(value) ? `{${value.map(lua).join(', ')}}`
+    : value && typeof value === 'object' ? `{${Object.entries(value).map(([k, v]) => `${k} = ${lua(v)}`).join(', ')}}`
+      : value === null ? 'nil' : JSON.stringify(value));
+  writeFileSync(join(work, 'jobs.lua'), `return ${lua(list)}\n`);
   const xvfb = await startXvfb();
   try {
-    run(join(work, 'jobs.json'), { ...process.env, DISPLAY: xvfb.display, LIBGL_ALWAYS_SOFTWARE: '1' });
+    run(work, { ...process.env, DISPLAY: xvfb.display, LIBGL_ALWAYS_SOFTWARE: '1' });
   } finally {
     xvfb.stop();
   }
@@ -57,7 +62,19 @@ export async function clientNamed(name, work, readers) {
     return {
       extension: '.shader',
       draw: (jobs) => drawInOneRun(work, jobs, (list, env) => execFileSync('godot3',
-        ['--video-driver', godot[1].toUpperCase(), '--audio-driver', 'Dummy', '--path', project, '--jobs', list],
+        ['--video-driver', godot[1].toUpperCase(), '--audio-driver', 'Dummy', '--path', project, '--jobs', join(list, 'jobs.json')],
+        { env, stdio: ['ignore', 'ignore', 'inherit'], timeout: 300000 })),
+      close: async () => {},
+    };
+  }
+  if (name === 'love') {
+    const game = join(work, 'love');
+    mkdirSync(game, { recursive: true });
+    for (const file of ['conf.lua', 'main.lua']) copyFileSync(join(here, 'love', file), join(game, file));
+    copyFileSync(join(examples, 'love', 'spell.lua'), join(game, 'spell.lua'));
+    return {
+      extension: '.glsl',
+      draw: (jobs) => drawInOneRun(work, jobs, (list, env) => execFileSync('love', [game, '--jobs', join(list, 'jobs.lua')],
         { env, stdio: ['ignore', 'ignore', 'inherit'], timeout: 300000 })),
       close: async () => {},
     };
