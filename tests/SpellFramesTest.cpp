@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -117,8 +118,40 @@ INSTANTIATE_TEST_SUITE_P(Table, SpellFramesErrors,
         TBadRun { { "--spell", "Stone", "--out", "x.png", "--sprite", "big.bmp", "--ticks", "10000" },
             "too large; use --frames" },
         TBadRun { { "--spell", "Stone", "--out", "x.gif", "--columns", "3" }, "--columns is for a .png sheet only" },
-        TBadRun { { "--spell", "Stone", "--frames", "d", "--columns", "3" }, "--columns is for a .png sheet only" }),
+        TBadRun { { "--spell", "Stone", "--frames", "d", "--columns", "3" }, "--columns is for a .png sheet only" },
+        TBadRun { { "--spell", "Stone", "--out", "x.txt" }, "or .frag, .gdshader, .shader or .glsl (a shader)" },
+        TBadRun { { "--spell", "Stone", "--out", "x.frag", "--scale", "2" }, "--scale does not apply to a shader" },
+        TBadRun { { "--spell", "Stone", "--out", "x.glsl", "--ticks", "4" }, "--ticks does not apply to a shader" }),
     [](const testing::TestParamInfo<TBadRun>& Info) { return std::to_string(Info.index); });
+
+// Three of the five are shaders in every language; the two that stir are
+// refused in one line, naming the step, and nothing is written.
+TEST_F(SpellFrames, ShadersOfTheFiveBuiltInSpells)
+{
+    CopySampleImages();
+    const std::pair<const char*, const char*> languages[] = { { "frag", "#version 300 es\n" },
+        { "gdshader", "shader_type canvas_item;\n" }, { "shader", "shader_type canvas_item;\n" },
+        { "glsl", "#pragma language glsl3\n" } };
+    for (const auto& [extension, start] : languages) {
+        for (const char* spell : { "Shield", "Stone", "Strength" }) {
+            const std::string file = std::string(spell) + "." + extension;
+            ASSERT_EQ(Run({ "--spell", spell, "--out", file }).ExitStatus, 0) << file;
+            std::ifstream in(file);
+            std::string first;
+            std::getline(in, first);
+            EXPECT_EQ(first + "\n", start) << file;
+        }
+        for (const char* spell : { "Holy Fire", "Healing" }) {
+            const std::string file = std::string("refused.") + extension;
+            const TProgramResult run = Run({ "--spell", spell, "--out", file });
+            EXPECT_EQ(run.ExitStatus, 2);
+            EXPECT_EQ(run.Err, "spell-frames: \"" + std::string(spell)
+                    + "\" cannot be a shader: its step " + (spell[0] == 'H' && spell[1] == 'o' ? "1" : "2")
+                    + ", stir, draws from one random stream in pixel order\n");
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+    }
+}
 
 // A damaged PNG, as the sprite or as the tile: one line and status 2.
 class SpellFramesDamagedPng : public SpellFrames, public testing::WithParamInterface<std::tuple<TDamagedPng, const char*>> {};
