@@ -7,6 +7,7 @@ import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startXvfb } from './display.mjs';
+import { drawInPixi, preparePixi } from './pixi.mjs';
 import { drawInWebgl2, launchChromium } from './webgl2.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -40,14 +41,17 @@ async function drawInOneRun(work, jobs, run) {
 // READERS holds the npm packages (scripts/test installs them).
 export async function clientNamed(name, work, readers) {
   const require = createRequire(join(resolve(readers), 'package.json'));
-  if (name === 'webgl2') {
+  if (name === 'webgl2' || name === 'pixi') {
     const browser = await launchChromium(require('puppeteer-core'));
     const page = await browser.newPage();
+    page.on('pageerror', (error) => console.log(`${name}: the page: ${error.message}`));
+    if (name === 'pixi') await preparePixi(page, readers, examples);
+    const drawIn = name === 'pixi' ? drawInPixi : drawInWebgl2;
     return {
       extension: '.frag',
       async draw(jobs) {
         const out = [];
-        for (const job of jobs) out.push(await drawInWebgl2(page, job));
+        for (const job of jobs) out.push(await drawIn(page, job));
         return out;
       },
       close: () => browser.close(),
