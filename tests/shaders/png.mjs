@@ -49,15 +49,20 @@ export function decode(bytes) {
   const channels = type === 6 ? 4 : 3, stride = width * channels;
   const raw = inflateSync(Buffer.concat(data)), rows = Buffer.alloc(stride * height);
   for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
+    const filter = raw[y * (stride + 1)], at = y * stride, from = y * (stride + 1) + 1;
     for (let i = 0; i < stride; i++) {
-      const x = raw[y * (stride + 1) + 1 + i];
-      const a = i >= channels ? rows[y * stride + i - channels] : 0;
-      const b = y > 0 ? rows[(y - 1) * stride + i] : 0;
-      const c = i >= channels && y > 0 ? rows[(y - 1) * stride + i - channels] : 0;
-      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-      const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
-      rows[y * stride + i] = (x + predicted) & 255;
+      const x = raw[from + i];
+      const a = i >= channels ? rows[at + i - channels] : 0, b = y > 0 ? rows[at - stride + i] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = a;
+      else if (filter === 2) predicted = b;
+      else if (filter === 3) predicted = (a + b) >> 1;
+      else if (filter === 4) {
+        const c = i >= channels && y > 0 ? rows[at - stride + i - channels] : 0;
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rows[at + i] = (x + predicted) & 255;
     }
   }
   const rgba = new Uint8Array(width * height * 4);

@@ -11,7 +11,7 @@ export async function launchChromium(puppeteer) {
 }
 
 // In the page: the whole texture or a frame of it, every tick's pixels.
-function drawTicks({ fragment, texture, width, height, ticks, frame }) {
+function drawTicks({ fragment, texture, coloursFrom, width, height, ticks, frame, digestsOnly }) {
   const area = frame || [0, 0, width, height];
   const canvas = document.createElement('canvas');
   canvas.width = area[2];
@@ -43,7 +43,22 @@ void main() { uv = uvArea.xy + corner * uvArea.zw; gl_Position = vec4(corner * 2
   const corner = gl.getAttribLocation(program, 'corner');
   gl.enableVertexAttribArray(corner);
   gl.vertexAttribPointer(corner, 2, gl.FLOAT, false, 0, 0);
-  const pixels = Uint8Array.from(atob(texture), (c) => c.charCodeAt(0));
+  // A sprite of consecutive colours, opaque, is made here rather than sent.
+  let pixels;
+  if (coloursFrom !== undefined) {
+    pixels = new Uint8Array(width * height * 4);
+    for (let i = 0; i < width * height; i++) {
+      const colour = coloursFrom + i;
+      pixels[4 * i] = colour >> 16;
+      pixels[4 * i + 1] = (colour >> 8) & 255;
+      pixels[4 * i + 2] = colour & 255;
+      pixels[4 * i + 3] = 255;
+    }
+  } else {
+    const text = atob(texture);
+    pixels = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) pixels[i] = text.charCodeAt(i);
+  }
   gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
   gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
   const sprite = gl.createTexture();
@@ -71,9 +86,39 @@ void main() { uv = uvArea.xy + corner * uvArea.zw; gl_Position = vec4(corner * 2
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
     gl.readPixels(0, 0, area[2], area[3], gl.RGBA, gl.UNSIGNED_BYTE, all.subarray(t * size, (t + 1) * size));
   }
+  if (digestsOnly) {
+    // What the page sends back for large sprites: a digest a tick (FNV-1a of
+    // each shown pixel's bytes, background as 0), not its pixels.
+    const digests = [];
+    for (let t = 0; t < ticks; t++) {
+      let h = 0x811c9dc5;
+      for (let i = t * size; i < (t + 1) * size; i += 4) {
+        const shown = all[i + 3] !== 0;
+        for (let k = 0; k < 4; k++) h = Math.imul(h ^ (shown ? all[i + k] : 0), 16777619);
+      }
+      digests.push(h >>> 0);
+    }
+    return digests;
+  }
   let text = '';
   for (let i = 0; i < all.length; i += 0x8000) text += String.fromCharCode(...all.subarray(i, i + 0x8000));
   return btoa(text);
+}
+
+// The digest drawTicks makes of one tick's RGBA.
+export function digestOf(rgba) {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < rgba.length; i += 4) {
+    const shown = rgba[i + 3] !== 0;
+    for (let k = 0; k < 4; k++) h = Math.imul(h ^ (shown ? rgba[i + k] : 0), 16777619);
+  }
+  return h >>> 0;
+}
+
+// Each tick's digest.
+// Each tick's digest, of a sprite of width x height consecutive colours from coloursFrom.
+export async function digestsOfColoursInWebgl2(page, { shader, coloursFrom, width, height, ticks }) {
+  return page.evaluate(drawTicks, { fragment: shader, coloursFrom, width, height, ticks, digestsOnly: true });
 }
 
 // Each tick's RGBA, rows in the texture's order.
