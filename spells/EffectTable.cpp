@@ -115,6 +115,13 @@ std::string OutlineShader(const TSpellStep& Step, TShaderText&)
         + "return c;";
 }
 
+// The pixel itself, then each within the metric's distance.
+int OutlineReads(const TSpellStep& Step)
+{
+    const int w = Step.Width;
+    return 1 + (Step.Connect == 8 ? (2 * w + 1) * (2 * w + 1) : 2 * w * w + 2 * w + 1);
+}
+
 std::string SwapShader(const TSpellStep& Step, TShaderText&)
 {
     std::string body = "ivec3 c = before(q);\nif (white(c)) return c;\n";
@@ -128,6 +135,8 @@ std::string ShadowShader(const TSpellStep& Step, TShaderText&)
     return "ivec3 c = before(q);\nif (!white(c)) return c;\nreturn white(before(q - ivec2(" + GlslInt(Step.Dx) + ", "
         + GlslInt(Step.Dy) + "))) ? c : " + GlslShown(Step.Colour) + ";";
 }
+
+int ShadowReads(const TSpellStep&) { return 2; }
 
 std::string ShakeShader(const TSpellStep& Step, TShaderText&)
 {
@@ -225,7 +234,7 @@ std::vector<TEffectEntry> MakeTable()
             { "width", false, [](const TSettingValue& Value, TSpellStep& Into) { Into.Width = int(Value.Integer(1, 8)); } },
             { "inside", false, [](const TSettingValue& Value, TSpellStep& Into) { Into.Inside = Value.Boolean(); } } } };
     outline.Look = OutlineStep;
-    outline.Shader.Look = OutlineShader;
+    outline.Shader = { .Look = OutlineShader, .Reads = OutlineReads };
     table.push_back(outline);
 
     TEffectEntry dissolve { TEffect::Dissolve, "dissolve", TEffectKind::Look,
@@ -265,7 +274,7 @@ std::vector<TEffectEntry> MakeTable()
                      Value.Fail("'dx' and 'dy' must not both be 0");
              } } } };
     shadow.Look = ShadowStep;
-    shadow.Shader.Look = ShadowShader;
+    shadow.Shader = { .Look = ShadowShader, .Reads = ShadowReads };
     table.push_back(shadow);
 
     TEffectEntry shake { TEffect::Shake, "shake", TEffectKind::Look,

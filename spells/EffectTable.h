@@ -87,6 +87,9 @@ struct TShaderSnippet {
     std::string (*Look)(const TSpellStep& Step, TShaderText& Text) = nullptr;
     // A look step that may hide the sprite: a bool expression of t.
     std::string (*Hides)(const TSpellStep& Step) = nullptr;
+    // A look step that reads the picture before it at more than one place:
+    // how many times it calls before() for a pixel, at most.
+    int (*Reads)(const TSpellStep& Step) = nullptr;
     // A build-up step: statements that change c, which is not white, as n
     // runs of the step do (n > 0). Such steps commute with each other, but
     // for one that Settles: its first run leaves a colour that later runs

@@ -208,6 +208,19 @@ std::string SpellTick(const TSpellDefinition& Spell)
     return "// The spell's own tick at the host's tick.\nint spell_tick() {\n" + Indented(body + "return t;") + "\n}\n\n";
 }
 
+// The sprite's texels a pixel reads at most: each look step's reads of the
+// picture before it, down to the one texel of the built-up sprite.
+long long TexelReads(const TSpellDefinition& Spell)
+{
+    long long reads = 1;
+    for (const TSpellStep& step : Spell.Steps) {
+        const TShaderSnippet& snippet = EntryOf(step.Effect).Shader;
+        if (snippet.Reads)
+            reads *= snippet.Reads(step);
+    }
+    return reads;
+}
+
 std::string Header(const TSpellDefinition& Spell, TShaderLanguage Language)
 {
     std::string steps;
@@ -221,7 +234,8 @@ std::string Header(const TSpellDefinition& Spell, TShaderLanguage Language)
           "// spell-frames --alone draws in frame t: alpha 0 for background, else its exact colour.\n"
           "// Set tick from whole milliseconds (ms / 75). A texel of alpha below 128, or pure white,\n"
           "// is background. frame = (x, y, w, h) in texels draws one frame of a sheet; all 0, the\n"
-          "// whole texture.\n";
+          "// whole texture.\n"
+          "// A pixel reads at most " + std::to_string(TexelReads(Spell)) + " texels.\n";
     switch (Language) {
     case TShaderLanguage::GlslEs300:
         return "#version 300 es\n" + about
