@@ -17,6 +17,10 @@ ARM64_PACKAGES=(cmake make g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib
 # libraries are built from Debian's source packages (scripts/windows-libraries).
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nsis zip fonts-wine
     libtomlplusplus-dev nlohmann-json3-dev googletest icoutils dpkg-dev xvfb xdotool x11-utils unzip)
+# The browser build: Debian's emscripten (clang, node), and the header-only
+# libraries from Debian's headers; the others come from Debian's sources
+# (scripts/web-libraries).
+WEB_PACKAGES=(cmake make emscripten nodejs libtomlplusplus-dev nlohmann-json3-dev googletest dpkg-dev)
 BENCH_PACKAGES=(libbenchmark-dev libopencv-dev python3)
 
 sudo_if_needed() {

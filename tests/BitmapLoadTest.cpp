@@ -436,6 +436,10 @@ TEST(BitmapLoad, NamesThatCannotBeOpened)
     // NUL, which the file reader must refuse as it refuses a FIFO.
     names.push_back("NUL");
     names.push_back("\\\\.\\NUL");
+#elif defined(__EMSCRIPTEN__)
+    // In node the files are the machine's, but emscripten makes a FIFO as a
+    // plain file (node has no mkfifo); a browser has neither.
+    names.push_back("/dev/zero");
 #else
     const std::string fifo = (dir.Path() / "fifo.bmp").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr TBgrPixel White { 255, 255, 255 };
-
 // Pixels given as (red, green, blue), rows top first.
 struct TRgbPixel {
     int R, G, B;
