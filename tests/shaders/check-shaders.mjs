@@ -13,8 +13,10 @@ import { clientNamed } from './clients.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 const [spellFrames, work, clientName, readers] = process.argv.slice(2);
 const Ticks = 16;
-const spellsFile = join(here, 'spells.toml');
-const spellNames = [...readFileSync(spellsFile, 'utf8').matchAll(/^name = "(.*)"$/gm)].map((m) => m[1]);
+// The effects one by one and in mixes, and the sample spells.
+const spellsFiles = [join(here, 'spells.toml'), join(here, '..', '..', 'examples', 'spells.toml')];
+const spellList = spellsFiles.flatMap((file) =>
+  [...readFileSync(file, 'utf8').matchAll(/^name = "(.*)"$/gm)].map((m) => ({ file, spell: m[1] })));
 mkdirSync(work, { recursive: true });
 
 // Sprites that touch every edge, with near-white and pure primaries,
@@ -55,7 +57,7 @@ for (const sprite of [...sprites, sheet, middle]) {
 const client = await clientNamed(clientName, work, readers);
 const run = (args) => execFileSync(spellFrames, args, { stdio: ['ignore', 'ignore', 'inherit'] });
 const jobs = [];
-for (const [index, spell] of spellNames.entries()) {
+for (const [index, { file: spellsFile, spell }] of spellList.entries()) {
   const shader = join(work, `spell-${index}${client.extension}`);
   run(['--spells', spellsFile, '--spell', spell, '--out', shader]);
   const cases = [...sprites.map((sprite) => ({ sprite, expectedFrom: sprite })), { sprite: sheet, expectedFrom: middle, frame: [20, 0, 20, 15] }];
