@@ -1,6 +1,7 @@
 #include "Interruption.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 #ifdef _WIN32
 
