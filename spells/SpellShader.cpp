@@ -277,7 +277,10 @@ std::string EntryPoint(TShaderLanguage Language)
 
 std::optional<TShaderLanguage> ShaderLanguageOf(const std::filesystem::path& File)
 {
-    const std::string extension = Lower(File.extension().string());
+    // As UTF-8 bytes, which never fail to convert as a Windows path's
+    // narrow string may; an extension of other letters matches none.
+    const std::u8string utf8 = File.extension().u8string();
+    const std::string extension = Lower(std::string(utf8.begin(), utf8.end()));
     if (extension == ".frag")
         return TShaderLanguage::GlslEs300;
     if (extension == ".gdshader")
