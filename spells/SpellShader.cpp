@@ -309,9 +309,9 @@ std::string SpellShader(const TSpellDefinition& Spell, TShaderLanguage Language)
         const TEffectEntry& entry = EntryOf(step.Effect);
         if (entry.Kind != TEffectKind::Look)
             continue;
-        hashed = hashed || step.Effect == TEffect::Dissolve || step.Effect == TEffect::Shake;
         const std::string name = "look_" + std::to_string(++count) + "_" + std::string(entry.Name);
         const std::string body = CallingBefore(entry.Shader.Look(step, text), before);
+        hashed = hashed || body.find("hash_of(") != std::string::npos;
         // Outside the frame there is no picture, whatever a step draws.
         looks += "ivec3 " + name + Parameters + " {\n    if (outside(area, q)) return ivec3(255);\n    int t = spell_tick();\n"
             + "    if (!" + RunsAtT(step) + ") return " + Call(before, "q") + ";\n" + Indented(body) + "\n}\n\n";
