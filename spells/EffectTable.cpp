@@ -196,6 +196,7 @@ std::vector<TEffectEntry> MakeTable()
                Into.Channel = 2 - Value.OneOf({ "red", "green", "blue" }); // bytes are blue, green, red
            } } } };
     stir.PerPixel = StirStep;
+    stir.Shader.WhyNot = "draws from one random stream in pixel order";
     table.push_back(stir);
 
     TEffectEntry invert { TEffect::Invert, "invert", TEffectKind::WholeImage, {} };

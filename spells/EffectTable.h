@@ -96,6 +96,8 @@ struct TShaderSnippet {
     // of it keep, and that the others change by their own closed forms.
     std::string_view Runs = {};
     bool Settles = false;
+    // Without a snippet: why the effect cannot be a shader.
+    std::string_view WhyNot = {};
     bool Exists() const { return Look || !Runs.empty(); }
 };
 

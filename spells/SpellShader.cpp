@@ -298,7 +298,7 @@ std::string SpellShader(const TSpellDefinition& Spell, TShaderLanguage Language)
         const TEffectEntry& entry = EntryOf(Spell.Steps[i].Effect);
         if (!entry.Shader.Exists())
             throw EShaderRefused("\"" + Spell.Caption + "\" cannot be a shader: its step " + std::to_string(i + 1) + ", "
-                + std::string(entry.Name) + ", draws from one random stream in pixel order");
+                + std::string(entry.Name) + ", " + std::string(entry.Shader.WhyNot));
     }
     TShaderText text;
     std::string looks, hides;
