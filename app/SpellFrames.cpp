@@ -7,7 +7,6 @@
 #include "OutputsSpareInputs.h"
 #include "PrintableText.h"
 #include "ReadInterruption.h"
-#include "SheetData.h"
 #include "SpellFramesOptions.h"
 #include "SpellFramesRender.h"
 
@@ -103,29 +102,13 @@ int main(int argc, char** argv)
     std::optional<TProgress> progress;
     std::string note;
     try {
-        // Every output is made ready, and refused where it cannot be, before
-        // the first tick; at the end they take their names together.
-        TSpellRenderer renderer(*options);
-        if (!SettleTicks(*options, renderer.LoopMs(), error))
-            ExitWithError(Program, error);
-        for (const std::string& line : renderer.Notes())
-            std::fprintf(stderr, "%s: %s: %s\n", Program, PrintableText(options->Sprite).c_str(), line.c_str());
-        progress.emplace(options->Ticks);
-        const auto sink = MakeSinkFor(*options, renderer.FrameWidth(), renderer.FrameHeight());
-        std::optional<TSheetData> data;
-        if (!options->DataFile.empty())
-            data.emplace(*options, renderer.FrameWidth(), renderer.FrameHeight(), renderer.TagsOverTicks(options->Ticks));
-        renderer.Render(*sink, [&](int Done) { progress->Tick(Done); });
-        sink->Finish();
-        if (data) {
-            try {
-                data->Commit();
-            } catch (...) {
-                sink->Undo();
-                throw;
-            }
-        }
-        note = sink->Note();
+        note = RenderOutputs(*options, {
+            .Note = [&](const std::string& Line) {
+                std::fprintf(stderr, "%s: %s: %s\n", Program, PrintableText(options->Sprite).c_str(), Line.c_str());
+            },
+            .Started = [&](int Total) { progress.emplace(Total); },
+            .Progress = [&](int Done) { progress->Tick(Done); },
+        });
     } catch (const EInterrupted&) {
         if (progress)
             progress->Clear();

@@ -7,12 +7,14 @@
 #include "FileBytes.h"
 #include "Interruption.h"
 #include "PrintableText.h"
+#include "SheetData.h"
 #include "SpellRun.h"
 #include "SpellTick.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -203,4 +205,35 @@ std::unique_ptr<TFrameSink> MakeSinkFor(const TSpellFramesOptions& Options, int 
     }
     return MakeSheetSink(FilePath(Options.OutFile), Options.Columns, Options.Ticks, FrameWidth * Options.Scale,
         FrameHeight * Options.Scale, Options.Alone);
+}
+
+std::string RenderOutputs(TSpellFramesOptions& Options, const TRenderReport& Report)
+{
+    TSpellRenderer renderer(Options);
+    std::string error;
+    if (!SettleTicks(Options, renderer.LoopMs(), error))
+        throw ERenderFailed(error);
+    for (const std::string& line : renderer.Notes())
+        if (Report.Note)
+            Report.Note(line);
+    if (Report.Started)
+        Report.Started(Options.Ticks);
+    const auto sink = MakeSinkFor(Options, renderer.FrameWidth(), renderer.FrameHeight());
+    std::optional<TSheetData> data;
+    if (!Options.DataFile.empty())
+        data.emplace(Options, renderer.FrameWidth(), renderer.FrameHeight(), renderer.TagsOverTicks(Options.Ticks));
+    renderer.Render(*sink, [&](int Done) {
+        if (Report.Progress)
+            Report.Progress(Done);
+    });
+    sink->Finish();
+    if (data) {
+        try {
+            data->Commit();
+        } catch (...) {
+            sink->Undo();
+            throw;
+        }
+    }
+    return sink->Note();
 }

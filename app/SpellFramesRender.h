@@ -10,6 +10,7 @@
 #include "TBitmap.h"
 
 #include <functional>
+#include <string>
 #include <stdexcept>
 
 // A failure that ends the render: its text is the one line the user sees.
@@ -58,3 +59,17 @@ private:
 
 // The sink the options ask for.
 std::unique_ptr<TFrameSink> MakeSinkFor(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight);
+
+// What spell-frames reports while it renders.
+struct TRenderReport {
+    std::function<void(const std::string& Line)> Note; // what the reader read only in part
+    std::function<void(int Total)> Started; // the ticks settled, before the first
+    std::function<void(int Done)> Progress;
+};
+
+// What spell-frames does once its options are read and checked: every
+// output made ready (and refused where it cannot be) before the first
+// tick, every tick rendered, and at the end the outputs take their names
+// together. Returns the sink's closing note, if any. Throws ERenderFailed
+// and what the sinks throw, having written nothing.
+std::string RenderOutputs(TSpellFramesOptions& Options, const TRenderReport& Report);
