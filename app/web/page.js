@@ -56,6 +56,7 @@ const Page = {
         document.querySelector("#error form").addEventListener("submit", () => {
             document.querySelector("#error .messages").replaceChildren();
         });
+        this.current = location.hash;
         window.addEventListener("hashchange", () => this.openLink());
         // The link is followed once the form has drawn its first frame.
         setTimeout(() => this.openLink(), 0);
@@ -68,6 +69,7 @@ const Page = {
 
     // #spell=NAME&tick=N: the spell from a fresh start, paused at tick N.
     openLink() {
+        this.current = location.hash;
         const link = new URLSearchParams(location.hash.slice(1));
         const spell = link.get("spell");
         if (spell === null)
@@ -83,13 +85,16 @@ const Page = {
         this.keepLinkCurrent();
     },
 
+    // A hash the page has not opened yet (its hashchange still to come)
+    // is left alone.
     keepLinkCurrent() {
         const spell = this.text(this.call("page_paused_spell"));
-        if (!spell)
+        if (!spell || location.hash !== this.current)
             return;
         const hash = "#spell=" + encodeURIComponent(spell) + "&tick=" + this.call("page_paused_tick");
         if (location.hash !== hash)
             history.replaceState(null, "", hash);
+        this.current = location.hash;
     },
 
     // A file the user gave, in the module's folder under its own name.
