@@ -8,13 +8,15 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "PlainLoopTargets.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace kestrin_draw {
 namespace HWY_NAMESPACE {
 
-#if HWY_TARGET == HWY_SCALAR
+#if KESTRIN_PLAIN_LOOPS
 
-// One lane: a plain loop.
+// A plain loop.
 void DrawKeyedRowsOf(std::uint8_t* Target, std::size_t TargetStride, const std::uint8_t* Source,
     std::size_t SourceStride, std::size_t Pixels, std::size_t Rows, std::uint8_t Blue, std::uint8_t Green,
     std::uint8_t Red)

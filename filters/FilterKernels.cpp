@@ -12,15 +12,15 @@
 #include <hwy/highway.h>
 
 #include "PixelLayouts-inl.h"
+#include "PlainLoopTargets.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace kestrin_filters {
 namespace HWY_NAMESPACE {
 
-#if HWY_TARGET == HWY_SCALAR
+#if KESTRIN_PLAIN_LOOPS
 
-// The scalar target holds one lane, too few for the whole-vector shuffles
-// below: plain loops, the filters' arithmetic as it stands.
+// Plain loops, the filters' arithmetic as it stands.
 
 bool IsKey(const std::uint8_t* P, TRGBKey Key) { return P[0] == Key.B && P[1] == Key.G && P[2] == Key.R; }
 
@@ -40,6 +40,10 @@ void GreyRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width,
                 p[0] = p[1] = p[2] = std::uint8_t((p[0] + p[1] + p[2] + 1) / 3);
 }
 
+#endif
+
+#if HWY_TARGET == HWY_SCALAR
+
 void BlurRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width)
 {
     for (std::size_t y = 0; y < Count; ++y)
@@ -50,6 +54,8 @@ void BlurRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width)
 #else
 
 namespace hn = hwy::HWY_NAMESPACE;
+
+#if !KESTRIN_PLAIN_LOOPS
 
 // 0xFF in the plane of each pixel that matches the key.
 template <class V>
@@ -119,6 +125,8 @@ void GreyRowsOf(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width,
         });
     }
 }
+
+#endif
 
 // Stores lanes Begin to End - 1 of V at P + Begin to P + End - 1, and no
 // other byte: neither a row's first pixel nor what follows its last blurred

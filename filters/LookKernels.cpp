@@ -11,15 +11,17 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "PlainLoopTargets.h"
+
 #include "PixelLayouts-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace kestrin_filters {
 namespace HWY_NAMESPACE {
 
-#if HWY_TARGET == HWY_SCALAR
+#if KESTRIN_PLAIN_LOOPS
 
-// Plain loops for the one-lane target, the rules as they stand.
+// Plain loops, the rules as they stand.
 template <class TPixel>
 void EachNonWhite(std::uint8_t* const* Rows, std::size_t Count, std::size_t Width, const TPixel& Pixel)
 {
