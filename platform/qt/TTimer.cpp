@@ -19,18 +19,6 @@ TTimer::TTimer(TForm* Owner)
 
 TTimer::~TTimer() = default;
 
-void TTimer::SetInterval(unsigned Milliseconds)
-{
-    interval_ = Milliseconds;
-    Restart();
-}
-
-void TTimer::SetEnabled(bool On)
-{
-    enabled_ = On;
-    Restart();
-}
-
 void TTimer::Restart()
 {
     timer_->stop();

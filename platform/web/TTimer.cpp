@@ -49,18 +49,6 @@ TTimer::TTimer(TForm* Owner)
 
 TTimer::~TTimer() = default;
 
-void TTimer::SetInterval(unsigned Milliseconds)
-{
-    interval_ = Milliseconds;
-    Restart();
-}
-
-void TTimer::SetEnabled(bool On)
-{
-    enabled_ = On;
-    Restart();
-}
-
 void TTimer::Restart()
 {
     timer_->Stop();

@@ -81,18 +81,6 @@ TTimer::~TTimer()
     timer_->Forget();
 }
 
-void TTimer::SetInterval(unsigned Milliseconds)
-{
-    interval_ = Milliseconds;
-    Restart();
-}
-
-void TTimer::SetEnabled(bool On)
-{
-    enabled_ = On;
-    Restart();
-}
-
 void TTimer::Restart()
 {
     timer_->Stop();
