@@ -209,12 +209,17 @@ const Page = {
     watchExports() {
         const kinds = { "export-gif": [".gif"], "export-webp": [".webp"], "export-sheet": [".png", ".json"] };
         for (const [id, extensions] of Object.entries(kinds))
-            document.getElementById(id).addEventListener("click", () => this.exportAs(extensions));
+            document.getElementById(id).addEventListener("click", () => this.exportAs(extensions).catch((error) => {
+                document.getElementById("export-status").textContent = String(error);
+            }));
     },
 
     // What spell-frames writes for the selected spell, downloaded.
-    exportAs(extensions) {
+    async exportAs(extensions) {
         const status = document.getElementById("export-status");
+        status.textContent = "Rendering…";
+        // The status shows before the render, which holds the page until done.
+        await new Promise((shown) => requestAnimationFrame(() => setTimeout(shown, 0)));
         const spell = this.text(this.call("page_selected_spell"));
         const base = (spell || "spell").replace(/[^A-Za-z0-9 _.-]/g, "_").replace(/^\.+/, "_");
         const names = extensions.map((extension) => base + extension);
@@ -224,7 +229,6 @@ const Page = {
             // there already
         }
         const ticks = parseInt(document.getElementById("export-ticks").value, 10) || 0;
-        status.textContent = "Rendering…";
         const error = this.text(this.call("page_export", "/export/" + names[0], names[1] ? "/export/" + names[1] : "", ticks));
         if (error) {
             status.textContent = error;
