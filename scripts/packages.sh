@@ -20,7 +20,7 @@ WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-pos
 # The browser build: Debian's emscripten (clang, node), and the header-only
 # libraries from Debian's headers; the others come from Debian's sources
 # (scripts/web-libraries).
-WEB_PACKAGES=(cmake make emscripten nodejs npm chromium libtomlplusplus-dev nlohmann-json3-dev googletest dpkg-dev)
+WEB_PACKAGES=(cmake make emscripten nodejs chromium libtomlplusplus-dev nlohmann-json3-dev googletest dpkg-dev)
 BENCH_PACKAGES=(libbenchmark-dev libopencv-dev python3)
 
 sudo_if_needed() {
