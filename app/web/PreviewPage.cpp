@@ -85,8 +85,14 @@ void ShowFrame(const TRect& Changed)
         return;
     const TZoom zoom = Form1->Zoom();
     const int left = zoom.Position(frame.Left), top = zoom.Position(frame.Top);
-    PlaceFrameCanvas(FormNumberOf(*Form1), left, top, zoom.Position(frame.Left + frame.Width) - left,
-        zoom.Position(frame.Top + frame.Height) - top);
+    const TRect placed { left, top, zoom.Position(frame.Left + frame.Width) - left,
+        zoom.Position(frame.Top + frame.Height) - top };
+    static TRect placedBefore;
+    if (placed.Left != placedBefore.Left || placed.Top != placedBefore.Top || placed.Width != placedBefore.Width
+        || placed.Height != placedBefore.Height) {
+        PlaceFrameCanvas(FormNumberOf(*Form1), placed.Left, placed.Top, placed.Width, placed.Height);
+        placedBefore = placed;
+    }
     ShowPartOnCanvas(Form1->Surface(), frame, frame, "frame");
 }
 
@@ -200,8 +206,6 @@ EMSCRIPTEN_KEEPALIVE int page_frame_rect(int Part)
     return Part >= 0 && Part < 4 ? parts[Part] : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE int page_zoom_times() { return Form1 ? Form1->Zoom().Times : 1; }
-EMSCRIPTEN_KEEPALIVE int page_zoom_over() { return Form1 ? Form1->Zoom().Over : 1; }
 
 // Writes what spell-frames writes for the selected spell with these
 // options into Out (and Data, for a sheet's JSON): the same code, from a

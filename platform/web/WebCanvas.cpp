@@ -23,8 +23,9 @@ EM_JS(void, PutPixels,
         }
         if (Width <= 0 || Height <= 0)
             return;
+        // A view of the module's memory: the canvas copies it, so no buffer is made a tick.
         const bytes = new Uint8ClampedArray(HEAPU8.buffer, Pixels, Width * Height * 4);
-        canvas.getContext("2d", { alpha: false }).putImageData(new ImageData(bytes.slice(), Width, Height), X, Y);
+        canvas.getContext("2d", { alpha: false }).putImageData(new ImageData(bytes, Width, Height), X, Y);
     });
 
 // One buffer for every copy: a tick copies the same area again and again.
