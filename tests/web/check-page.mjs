@@ -147,7 +147,12 @@ const checks = {
   async 'spells-text'(site) {
     const page = await site.page();
     const wrong = '[[spell]]\nname = "Glow"\n[[spell.step]]\neffect = "tnt"\ncolour = "#ffcc00"\n';
-    await page.type('#spells-text', wrong);
+    // The whole text at once, as a paste: typed key by key, a pause under
+    // load reads a half-typed text, whose own mistake is elsewhere.
+    await page.$eval('#spells-text', (text, value) => {
+      text.value = value;
+      text.dispatchEvent(new Event('input'));
+    }, wrong);
     await waitInPage(page, () => /^\d+:\d+: /.test(document.getElementById('spells-error').textContent));
     const mistake = await page.$eval('#spells-error', (output) => output.textContent);
     check(`the mistake is at line 4: "${mistake}"`, mistake.startsWith('4:'));
