@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, truncateSync, writeFileSync, copyFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  Five, copyInto, difference, downloaded, follow, frameOf, nativeFrames, openSite, sampleSpellNames, statusOf,
+  Five, copyInto, difference, downloaded, follow, frameOf, nativeFrames, openSite, sampleSpellNames, selectSpell, statusOf,
   useSampleSpells, waitForStatus, waitInPage,
 } from './page.mjs';
 
@@ -93,10 +93,7 @@ const checks = {
   async keys(site) {
     const page = await site.page();
     const expected = nativeFrames(spellFrames, work, ['--spell', 'Holy Fire', '--ticks', '40']);
-    const [fire] = await page.$$('xpath/.//button[text()="Holy Fire"]');
-    await fire.click();
-    await waitInPage(page, () => getComputedStyle([...document.querySelectorAll('.form button')]
-      .find((b) => b.textContent === 'Holy Fire')).color === 'rgb(255, 0, 0)');
+    await selectSpell(page, 'Holy Fire');
     await page.keyboard.press('Space');
     await waitInPage(page, () => [...document.querySelectorAll('.form .label')].some((l) => /^Paused at tick \d+$/.test(l.textContent)));
     const paused = Number((await statusOf(page)).match(/\d+/)[0]);
@@ -212,8 +209,9 @@ const checks = {
   // animation goes on with the last good image.
   async errors(site) {
     const page = await site.page();
-    const [fire] = await page.$$('xpath/.//button[text()="Holy Fire"]');
-    await fire.click();
+    // Taken first: a sprite that fails while a selection waits for it
+    // stops the animation until the next click, as on the desktop.
+    await selectSpell(page, 'Holy Fire');
     copyFileSync(join(work, 'player.bmp'), join(work, 'broken.bmp'));
     truncateSync(join(work, 'broken.bmp'), 100);
     await (await page.$('#sprite')).uploadFile(join(work, 'broken.bmp'));

@@ -100,6 +100,15 @@ export async function waitInPage(page, condition, argument, seconds = 10) {
   await page.waitForFunction(condition, { timeout: seconds * 1000, polling: 20 }, argument);
 }
 
+// Clicks the spell named Caption and waits for the tick that takes it:
+// the name turns red in the tick that restarts the sprite.
+export async function selectSpell(page, caption) {
+  const [label] = await page.$$(`xpath/.//button[text()="${caption}"]`);
+  await label.click();
+  await waitInPage(page, (wanted) => getComputedStyle([...document.querySelectorAll('.form button')]
+    .find((b) => b.textContent === wanted)).color === 'rgb(255, 0, 0)', caption);
+}
+
 export async function waitForStatus(page, text) {
   try {
     await waitInPage(page, (wanted) =>
