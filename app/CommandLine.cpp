@@ -138,7 +138,7 @@ bool TCommandLine::Parse(const std::vector<std::string>& Arguments, std::string&
             givenTwice = option->LongName();
         if (option->ValueName.empty()) {
             if (assign != std::string::npos)
-                valueMistake = "Unexpected value after '" + argument.substr(0, assign) + "'.";
+                valueMistake = "Unexpected value after '" + QuotedText(argument.substr(0, assign)) + "'.";
             else
                 values_[option->LongName()];
         } else if (assign != std::string::npos) {
@@ -146,16 +146,16 @@ bool TCommandLine::Parse(const std::vector<std::string>& Arguments, std::string&
         } else if (i + 1 < Arguments.size()) {
             values_[option->LongName()] = Arguments[++i];
         } else {
-            valueMistake = "Missing value after '" + argument + "'.";
+            valueMistake = "Missing value after '" + QuotedText(argument) + "'.";
         }
     }
     std::string mistake = valueMistake;
     if (mistake.empty() && unknown.size() == 1)
-        mistake = "Unknown option '" + unknown.front() + "'.";
+        mistake = "Unknown option '" + QuotedText(unknown.front()) + "'.";
     if (mistake.empty() && unknown.size() > 1) {
         mistake = "Unknown options: ";
         for (const std::string& name : unknown)
-            mistake += (&name == &unknown.front() ? "" : ", ") + name;
+            mistake += (&name == &unknown.front() ? "" : ", ") + QuotedText(name);
         mistake += ".";
     }
     if (!mistake.empty()) {

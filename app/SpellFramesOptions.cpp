@@ -106,7 +106,7 @@ bool ResolveSpell(TSpellFramesOptions& Options, const std::string& Typed, bool T
     const TSpellbook spellbook(Options.FileSpells);
     const TSpellDefinition* spell = spellbook.FindTyped(Typed);
     if (!spell) {
-        Error = "unknown spell \"" + PrintableText(Typed) + "\"; the spells are";
+        Error = "unknown spell \"" + QuotedText(Typed) + "\"; the spells are";
         for (const TSpellDefinition& known : spellbook.Spells())
             Error += (&known == &spellbook.Spells().front() ? " " : ", ") + PrintableText(known.Caption);
         return false;

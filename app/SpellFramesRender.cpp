@@ -73,9 +73,9 @@ TSpellRenderer::TSpellRenderer(const TSpellFramesOptions& Options)
     const std::vector<TFrameTag> tags = character.Tags;
     if (!character_.Load(std::move(character), Options.Tag))
         throw ERenderFailed(tags.empty() ? PrintableText(Options.Sprite) + " has no tags, so no tag \""
-                + PrintableText(Options.Tag) + "\""
-                                         : "no tag \"" + PrintableText(Options.Tag) + "\" in "
-                + PrintableText(Options.Sprite) + "; its tags are " + PrintableText(TagNames(tags)));
+                + QuotedText(Options.Tag) + "\""
+                                         : "no tag \"" + QuotedText(Options.Tag) + "\" in "
+                + PrintableText(Options.Sprite) + "; its tags are " + QuotedText(TagNames(tags)));
     frameBuffer_.Assign(character_.Loaded(character_.FrameAt(0)));
     frameBuffer_.SetTransparentColor(clWhite);
     frameBuffer_.SetTransparent(true);

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 class ECannotOpenFile : public std::runtime_error {
 public:
@@ -14,17 +15,28 @@ public:
     }
 };
 
-// Reason() says what exactly is wrong with the file, for tests and debugging;
-// the user only ever sees the one fixed text.
+// Reason() says what exactly is wrong with the file, for tests and
+// debugging. A BMP, or a file that is no image, shows the one fixed text; a
+// PNG shows libpng's own words beside it, which say where the file breaks.
 class EInvalidBitmap : public std::runtime_error {
 public:
     explicit EInvalidBitmap(std::string Reason)
-        : std::runtime_error("Bitmap image is not valid")
-        , reason_(std::move(Reason))
+        : EInvalidBitmap("Bitmap image is not valid", std::move(Reason))
     {
+    }
+    // Reason as the PNG decoder gives it: "PNG: " and libpng's message.
+    static EInvalidBitmap Png(std::string Reason)
+    {
+        const std::string_view words = std::string_view(Reason).substr(Reason.rfind("PNG: ", 0) == 0 ? 5 : 0);
+        return EInvalidBitmap("PNG image is not valid (" + QuotedText(words) + ")", std::move(Reason));
     }
     const std::string& Reason() const { return reason_; }
 
 private:
+    EInvalidBitmap(const std::string& Message, std::string Reason)
+        : std::runtime_error(Message)
+        , reason_(std::move(Reason))
+    {
+    }
     std::string reason_;
 };

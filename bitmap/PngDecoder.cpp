@@ -118,7 +118,7 @@ public:
         , info_(png_ ? png_create_info_struct(png_) : nullptr)
     {
         if (!png_ || !info_)
-            throw EInvalidBitmap("PNG: out of memory");
+            throw EInvalidBitmap::Png("PNG: out of memory");
         png_set_read_fn(png_, &Source, ReadBytes);
         png_set_user_limits(png_, MaxImageSide, MaxImageSide);
         // A damaged chunk, even an optional one, makes the file damaged.
@@ -148,15 +148,15 @@ TDecodedImage DecodePng(std::span<const std::uint8_t> File, TColor Matte, std::i
     TPngReadStruct reader(source);
     TPngLayout layout;
     if (!ReadLayout(reader.Png(), reader.Info(), layout))
-        throw EInvalidBitmap(source.Reason);
+        throw EInvalidBitmap::Png(source.Reason);
     if (std::int64_t(layout.Width) * layout.Height > MaxPixels)
-        throw EInvalidBitmap("PNG: image too large");
+        throw EInvalidBitmap::Png("PNG: image too large");
 
     const std::size_t width = layout.Width, height = layout.Height;
     // Deflate makes at most 1032 bytes of one: rows that the file's bytes
     // cannot hold are not allocated for.
     if (double(height) * double(layout.FileRowBytes + 1) > double(File.size()) * 1032.0 + 4096.0)
-        throw EInvalidBitmap("PNG: the file is too short for its image size");
+        throw EInvalidBitmap::Png("PNG: the file is too short for its image size");
 
     TDecodedImage image;
     image.Width = int(width);
@@ -180,11 +180,11 @@ TDecodedImage DecodePng(std::span<const std::uint8_t> File, TColor Matte, std::i
             if ((y & 255) == 0)
                 ThrowIfReadInterrupted();
             if (!ReadRow(reader.Png(), row.data()))
-                throw EInvalidBitmap(source.Reason);
+                throw EInvalidBitmap::Png(source.Reason);
             convert(row.data(), y);
         }
         if (!ReadEnd(reader.Png(), reader.Info()))
-            throw EInvalidBitmap(source.Reason);
+            throw EInvalidBitmap::Png(source.Reason);
         return image;
     }
     std::vector<std::uint8_t> rgba(width * height * 4);
@@ -192,7 +192,7 @@ TDecodedImage DecodePng(std::span<const std::uint8_t> File, TColor Matte, std::i
     for (std::size_t y = 0; y < height; ++y)
         rows[y] = rgba.data() + y * width * 4;
     if (!ReadRows(reader.Png(), reader.Info(), rows.data()))
-        throw EInvalidBitmap(source.Reason);
+        throw EInvalidBitmap::Png(source.Reason);
     for (std::size_t y = 0; y < height; ++y)
         convert(rows[y], y);
     return image;

@@ -1,5 +1,6 @@
 #include "PrintableText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -33,13 +34,16 @@ std::size_t Utf8SequenceAt(std::string_view Text, std::size_t At)
     return length;
 }
 
-} // namespace
-
-std::string PrintableText(std::string_view Bytes)
+// Bytes as PrintableText shows them, up to Most characters; "…" after them
+// when there were more.
+std::string Printable(std::string_view Bytes, std::size_t Most)
 {
     std::string out;
-    out.reserve(Bytes.size());
-    for (std::size_t i = 0; i < Bytes.size();) {
+    out.reserve(std::min(Bytes.size(), Most));
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < Bytes.size(); ++characters) {
+        if (characters == Most)
+            return out + "\u2026";
         const auto byte = std::uint8_t(Bytes[i]);
         if (byte >= 0x20 && byte < 0x7F) {
             out += char(byte);
@@ -56,3 +60,9 @@ std::string PrintableText(std::string_view Bytes)
     }
     return out;
 }
+
+} // namespace
+
+std::string PrintableText(std::string_view Bytes) { return Printable(Bytes, SIZE_MAX); }
+
+std::string QuotedText(std::string_view Bytes) { return Printable(Bytes, MaxQuotedCharacters); }

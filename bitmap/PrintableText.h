@@ -8,3 +8,10 @@
 #include <string_view>
 
 std::string PrintableText(std::string_view Bytes);
+
+// A piece of a file's contents or a command line (a name, a key, a number)
+// as a message quotes it: printable as above, and at most
+// MaxQuotedCharacters characters (a byte shown as \xNN counts one), the
+// rest cut to "…", so that a message stays one line however long the input.
+constexpr std::size_t MaxQuotedCharacters = 80;
+std::string QuotedText(std::string_view Bytes);

@@ -2,6 +2,7 @@
 
 #include "CharacterErrors.h"
 #include "CharacterLimits.h"
+#include "NestingLimit.h"
 #include "ReadInterruption.h"
 
 #include <zlib.h>
@@ -98,6 +99,49 @@ struct TCel {
     std::shared_ptr<const TCelPixels> Pixels;
 };
 
+// A rectangle of the canvas, Right and Bottom excluded; empty when either
+// side is 0.
+struct TBox {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool Empty() const { return Right <= Left || Bottom <= Top; }
+    std::int64_t Area() const { return Empty() ? 0 : std::int64_t(Right - Left) * (Bottom - Top); }
+    void Add(const TBox& Other)
+    {
+        if (Other.Empty())
+            return;
+        if (Empty()) {
+            *this = Other;
+            return;
+        }
+        Left = std::min(Left, Other.Left);
+        Top = std::min(Top, Other.Top);
+        Right = std::max(Right, Other.Right);
+        Bottom = std::max(Bottom, Other.Bottom);
+    }
+};
+
+// What composing a frame takes, in order: each visible cel drawn onto the
+// group it stands in, and each group that shows anything composed apart
+// over just what its cels cover, then laid on with its opacity. Composing
+// runs the list with a stack of group areas, without recursion.
+struct TComposeStep {
+    enum class TKind { Cel, GroupStart, GroupEnd } Kind;
+    int Layer = 0, Opacity = 255;
+    TBox Box;
+};
+struct TPlan {
+    std::vector<TComposeStep> Steps;
+    TBox Box; // what the frame's cels cover
+    std::int64_t Work = 0; // pixels drawn and blended
+};
+
+// An area of straight-alpha pixels over Box of the canvas.
+struct TRgbaArea {
+    TBox Box;
+    std::vector<TRgba> Pixels;
+    TRgba* Row(int Y) { return Pixels.data() + std::size_t(Y - Box.Top) * std::size_t(Box.Right - Box.Left); }
+};
+
 constexpr std::uint16_t FileMagic = 0xA5E0, FrameMagic = 0xF1FA;
 enum : int { LayerVisible = 1, LayerBackground = 8, LayerReference = 64 };
 enum : int { LayerImage = 0, LayerGroup = 1, LayerTilemap = 2 };
@@ -166,10 +210,11 @@ private:
         std::span<const std::uint8_t> Data, int X, int Y, int Width, int Height, bool Compressed);
     void SpendPixels(std::int64_t Pixels);
     TRgba PixelOf(const std::uint8_t* P, const TLayer& Layer, const TPalette& Palette) const;
-    void DrawCel(std::vector<TRgba>& Canvas, int Frame, int Layer, int Opacity) const;
-    void ComposeGroup(std::vector<TRgba>& Canvas, int Frame, int Group) const;
-    void ComposeFlat(std::vector<TRgba>& Canvas, int Frame) const;
-    TDecodedImage Compose(int Frame) const;
+    void PlanGroup(int Frame, int Group, TPlan& Plan, TBox& Box) const;
+    TPlan PlanFlat(int Frame) const;
+    TPlan PlanOf(int Frame) const;
+    void DrawCel(TRgbaArea& Into, int Frame, int Layer, int Opacity) const;
+    TDecodedImage Compose(int Frame, const TPlan& Plan) const;
 
     std::span<const std::uint8_t> file_;
     std::int64_t maxPixels_, pixelsLeft_;
@@ -179,6 +224,10 @@ private:
     TPalette palette_ {};
     std::vector<TPalette> framePalettes_; // the palette as each frame shows it
     std::vector<TLayer> layers_;
+    std::vector<int> lastAtLevel_; // the latest layer read at each level
+    std::vector<std::vector<int>> children_; // of each layer that is a group
+    std::vector<int> topLevel_;
+    int deepest_ = 0;
     std::vector<std::map<int, TCel>> cels_; // by frame, by layer
     TCharacter character_;
 };
@@ -217,22 +266,29 @@ void TAsepriteFile::ReadLayer(TReader& In)
     In.Skip(3);
     layer.Name = In.String();
     if (layer.Type == LayerTilemap)
-        Fail("layer \"" + PrintableText(layer.Name) + "\" is a tilemap, which is not read; convert it to a normal layer");
+        Fail("layer \"" + QuotedText(layer.Name) + "\" is a tilemap, which is not read; convert it to a normal layer");
     if (layer.Type != LayerImage && layer.Type != LayerGroup)
-        Fail("layer \"" + PrintableText(layer.Name) + "\" is of an unknown type");
+        Fail("layer \"" + QuotedText(layer.Name) + "\" is of an unknown type");
     const bool opacityValid
         = layer.Type == LayerGroup ? (flags_ & GroupOpacityValid) != 0 : (flags_ & LayerOpacityValid) != 0;
     if (!opacityValid)
         layer.Opacity = 255;
     // The group a layer belongs to is the last layer before it one level up.
     layer.Shown = (layer.Flags & LayerVisible) && !(layer.Flags & LayerReference);
+    int parent = -1;
     if (layer.Level > 0) {
-        const auto parent = std::find_if(layers_.rbegin(), layers_.rend(),
-            [&](const TLayer& Earlier) { return Earlier.Level == layer.Level - 1; });
-        if (parent == layers_.rend() || parent->Type != LayerGroup)
-            Fail("layer \"" + PrintableText(layer.Name) + "\" stands in no group");
-        layer.Shown = layer.Shown && parent->Shown;
+        if (std::size_t(layer.Level) > lastAtLevel_.size() || layers_[std::size_t(lastAtLevel_[std::size_t(layer.Level - 1)])].Type != LayerGroup)
+            Fail("layer \"" + QuotedText(layer.Name) + "\" stands in no group");
+        parent = lastAtLevel_[std::size_t(layer.Level - 1)];
+        layer.Shown = layer.Shown && layers_[std::size_t(parent)].Shown;
     }
+    const int index = int(layers_.size());
+    if (lastAtLevel_.size() <= std::size_t(layer.Level))
+        lastAtLevel_.resize(std::size_t(layer.Level) + 1);
+    lastAtLevel_[std::size_t(layer.Level)] = index;
+    deepest_ = std::max(deepest_, layer.Level);
+    children_.emplace_back();
+    (parent < 0 ? topLevel_ : children_[std::size_t(parent)]).push_back(index);
     layers_.push_back(std::move(layer));
 }
 
@@ -316,7 +372,7 @@ void TAsepriteFile::ReadCel(TReader& In, int Frame)
         break;
     }
     case 3:
-        Fail("layer \"" + PrintableText(layers_[std::size_t(layer)].Name)
+        Fail("layer \"" + QuotedText(layers_[std::size_t(layer)].Name)
             + "\" holds a tilemap, which is not read; convert it to a normal layer");
     default:
         Fail("a cel of an unknown type");
@@ -382,9 +438,9 @@ void TAsepriteFile::ReadTags(TReader& In)
         In.Skip(2 + 6 + 4);
         tag.Name = In.String();
         if (tag.From > tag.To || tag.To >= frames_)
-            Fail("tag \"" + PrintableText(tag.Name) + "\" spans frames that are not there");
+            Fail("tag \"" + QuotedText(tag.Name) + "\" spans frames that are not there");
         if (direction > 3)
-            Fail("tag \"" + PrintableText(tag.Name) + "\" has an unknown direction");
+            Fail("tag \"" + QuotedText(tag.Name) + "\" has an unknown direction");
         tag.Direction = TLoopDirection(direction);
         character_.Tags.push_back(std::move(tag));
     }
@@ -438,13 +494,19 @@ void TAsepriteFile::ReadFrame(TReader& In, int Frame)
     framePalettes_.push_back(palette_);
 }
 
-// Straight-alpha "over": Source weighed by Opacity onto Backdrop.
+// Straight-alpha "over": Source weighed by Opacity onto Backdrop. An
+// opaque source, or an empty backdrop, gives the source itself (the same
+// numbers the general rule gives), which is what most pixels take.
 void BlendNormal(TRgba& Backdrop, const TRgba& Source, int Opacity)
 {
     const int sa = (Source[3] * Opacity + 127) / 255;
     if (sa == 0)
         return;
     const int ba = Backdrop[3];
+    if (sa == 255 || ba == 0) {
+        Backdrop = { Source[0], Source[1], Source[2], std::uint8_t(sa) };
+        return;
+    }
     const int ra = sa + ba - (ba * sa + 127) / 255;
     for (int c = 0; c < 3; ++c) {
         const int mixed = Source[std::size_t(c)] * sa * 255 + Backdrop[std::size_t(c)] * ba * (255 - sa);
@@ -464,15 +526,19 @@ TRgba TAsepriteFile::PixelOf(const std::uint8_t* P, const TLayer& Layer, const T
     return Palette[P[0]];
 }
 
-void TAsepriteFile::DrawCel(std::vector<TRgba>& Canvas, int Frame, int Layer, int Opacity) const
+TBox BoxOf(const TCelPixels& Cel) { return { Cel.Left, Cel.Top, Cel.Left + Cel.Width, Cel.Top + Cel.Height }; }
+
+void TAsepriteFile::DrawCel(TRgbaArea& Into, int Frame, int Layer, int Opacity) const
 {
     const TCelPixels& cel = *cels_[std::size_t(Frame)].at(Layer).Pixels;
     const TPalette& palette = framePalettes_[std::size_t(Frame)];
     const TLayer& layer = layers_[std::size_t(Layer)];
     const std::size_t bytesPerPixel = std::size_t(depth_ / 8);
     for (int y = 0; y < cel.Height; ++y) {
+        if ((y & 255) == 255)
+            ThrowIfReadInterrupted();
         const std::uint8_t* row = cel.Bytes.data() + std::size_t(y) * std::size_t(cel.Width) * bytesPerPixel;
-        TRgba* out = Canvas.data() + std::size_t(cel.Top + y) * std::size_t(width_) + std::size_t(cel.Left);
+        TRgba* out = Into.Row(cel.Top + y) + (cel.Left - Into.Box.Left);
         for (int x = 0; x < cel.Width; ++x)
             BlendNormal(out[x], PixelOf(row + std::size_t(x) * bytesPerPixel, layer, palette), Opacity);
     }
@@ -485,36 +551,41 @@ bool ComesBelow(std::pair<int, int> A, std::pair<int, int> B)
 }
 
 // Every visible layer's cel in one pass, groups' opacity not counted.
-void TAsepriteFile::ComposeFlat(std::vector<TRgba>& Canvas, int Frame) const
+TPlan TAsepriteFile::PlanFlat(int Frame) const
 {
     std::vector<std::pair<int, int>> order; // layer, z-index
     for (const auto& [layer, cel] : cels_[std::size_t(Frame)])
         order.emplace_back(layer, cel.ZIndex);
     std::sort(order.begin(), order.end(), ComesBelow);
+    TPlan plan;
     for (const auto& [layerIndex, z] : order) {
         const TLayer& layer = layers_[std::size_t(layerIndex)];
-        if (!layer.Shown || layer.Type != LayerImage)
-            continue;
         const TCel& cel = cels_[std::size_t(Frame)].at(layerIndex);
-        DrawCel(Canvas, Frame, layerIndex, (cel.Opacity * layer.Opacity + 127) / 255);
+        const TBox box = BoxOf(*cel.Pixels);
+        if (!layer.Shown || layer.Type != LayerImage || box.Empty())
+            continue;
+        plan.Steps.push_back({ TComposeStep::TKind::Cel, layerIndex, (cel.Opacity * layer.Opacity + 127) / 255, box });
+        plan.Box.Add(box);
+        plan.Work += box.Area();
     }
+    return plan;
 }
 
-// The children of Group (-1: the file's top level) composed onto Canvas;
-// each child group composed apart first and laid on by its own opacity.
-void TAsepriteFile::ComposeGroup(std::vector<TRgba>& Canvas, int Frame, int Group) const
+// The children of Group (-1: the file's top level), bottom to top, onto
+// Plan; Box grows by what they cover. A group that shows nothing in the
+// frame takes no step. Groups nest at most MaxNesting deep.
+void TAsepriteFile::PlanGroup(int Frame, int Group, TPlan& Plan, TBox& Box) const
 {
-    const int level = Group < 0 ? 0 : layers_[std::size_t(Group)].Level + 1;
     std::vector<std::pair<int, int>> order; // layer, z-index
-    for (int i = Group + 1; i < int(layers_.size()) && layers_[std::size_t(i)].Level >= level; ++i) {
+    for (const int i : Group < 0 ? topLevel_ : children_[std::size_t(Group)]) {
         const TLayer& layer = layers_[std::size_t(i)];
-        if (layer.Level != level || !layer.Shown)
+        if (!layer.Shown)
             continue;
         if (layer.Type == LayerGroup) {
             order.emplace_back(i, 0);
         } else {
             const auto cel = cels_[std::size_t(Frame)].find(i);
-            if (cel != cels_[std::size_t(Frame)].end())
+            if (cel != cels_[std::size_t(Frame)].end() && !BoxOf(*cel->second.Pixels).Empty())
                 order.emplace_back(i, cel->second.ZIndex);
         }
     }
@@ -523,28 +594,78 @@ void TAsepriteFile::ComposeGroup(std::vector<TRgba>& Canvas, int Frame, int Grou
         const TLayer& layer = layers_[std::size_t(layerIndex)];
         if (layer.Type == LayerImage) {
             const TCel& cel = cels_[std::size_t(Frame)].at(layerIndex);
-            DrawCel(Canvas, Frame, layerIndex, (cel.Opacity * layer.Opacity + 127) / 255);
+            const TBox box = BoxOf(*cel.Pixels);
+            Plan.Steps.push_back(
+                { TComposeStep::TKind::Cel, layerIndex, (cel.Opacity * layer.Opacity + 127) / 255, box });
+            Plan.Work += box.Area();
+            Box.Add(box);
             continue;
         }
-        std::vector<TRgba> group(Canvas.size(), TRgba { 0, 0, 0, 0 });
-        ComposeGroup(group, Frame, layerIndex);
-        for (std::size_t p = 0; p < Canvas.size(); ++p)
-            BlendNormal(Canvas[p], group[p], layer.Opacity);
+        const std::size_t start = Plan.Steps.size();
+        Plan.Steps.push_back({ TComposeStep::TKind::GroupStart, layerIndex, layer.Opacity, {} });
+        TBox inner;
+        PlanGroup(Frame, layerIndex, Plan, inner);
+        if (inner.Empty()) {
+            Plan.Steps.pop_back();
+            continue;
+        }
+        Plan.Steps[start].Box = inner;
+        Plan.Steps.push_back({ TComposeStep::TKind::GroupEnd, layerIndex, layer.Opacity, inner });
+        Plan.Work += 2 * inner.Area(); // cleared, then laid on
+        Box.Add(inner);
     }
 }
 
-TDecodedImage TAsepriteFile::Compose(int Frame) const
+TPlan TAsepriteFile::PlanOf(int Frame) const
 {
-    std::vector<TRgba> canvas(std::size_t(width_) * std::size_t(height_), TRgba { 0, 0, 0, 0 });
-    if (flags_ & GroupOpacityValid)
-        ComposeGroup(canvas, Frame, -1);
-    else
-        ComposeFlat(canvas, Frame);
+    if (!(flags_ & GroupOpacityValid))
+        return PlanFlat(Frame);
+    TPlan plan;
+    PlanGroup(Frame, -1, plan, plan.Box);
+    return plan;
+}
+
+// The frame's pixels: its plan run over what its cels cover, the rest
+// background.
+TDecodedImage TAsepriteFile::Compose(int Frame, const TPlan& Plan) const
+{
     TDecodedImage image = BlankFrame(width_, height_);
-    for (int y = 0; y < height_; ++y) {
+    if (Plan.Box.Empty())
+        return image;
+    const auto areaOver = [](const TBox& Box) {
+        return TRgbaArea { Box, std::vector<TRgba>(std::size_t(Box.Area()), TRgba { 0, 0, 0, 0 }) };
+    };
+    std::vector<TRgbaArea> open;
+    open.push_back(areaOver(Plan.Box));
+    for (const TComposeStep& step : Plan.Steps) {
+        switch (step.Kind) {
+        case TComposeStep::TKind::Cel:
+            DrawCel(open.back(), Frame, step.Layer, step.Opacity);
+            break;
+        case TComposeStep::TKind::GroupStart:
+            ThrowIfReadInterrupted();
+            open.push_back(areaOver(step.Box));
+            break;
+        case TComposeStep::TKind::GroupEnd: {
+            TRgbaArea group = std::move(open.back());
+            open.pop_back();
+            TRgbaArea& under = open.back();
+            for (int y = group.Box.Top; y < group.Box.Bottom; ++y) {
+                const TRgba* from = group.Row(y);
+                TRgba* to = under.Row(y) + (group.Box.Left - under.Box.Left);
+                for (int x = 0; x < group.Box.Right - group.Box.Left; ++x)
+                    BlendNormal(to[x], from[x], step.Opacity);
+            }
+            break;
+        }
+        }
+    }
+    TRgbaArea& canvas = open.front();
+    for (int y = canvas.Box.Top; y < canvas.Box.Bottom; ++y) {
         std::uint8_t* row = image.Pixels.data() + std::size_t(y) * image.Stride;
-        for (int x = 0; x < width_; ++x) {
-            const TRgba& p = canvas[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
+        const TRgba* from = canvas.Row(y);
+        for (int x = canvas.Box.Left; x < canvas.Box.Right; ++x) {
+            const TRgba& p = from[x - canvas.Box.Left];
             if (p[3] < 128)
                 continue;
             row[3 * x] = p[2];
@@ -562,16 +683,30 @@ TCharacter TAsepriteFile::Read()
     cels_.resize(std::size_t(frames_));
     for (int frame = 0; frame < frames_; ++frame)
         ReadFrame(in, frame);
+    if (deepest_ > MaxNesting)
+        Fail(TooDeeplyNested("its groups", deepest_));
     character_.Width = width_;
     character_.Height = height_;
+    // The work every frame takes is counted before any is done: a file
+    // whose layers, cels and groups would take longer to compose than the
+    // pixels an image may have is refused at once.
+    std::vector<TPlan> plans;
+    std::int64_t work = 0;
     for (int frame = 0; frame < frames_; ++frame) {
         ThrowIfReadInterrupted();
-        character_.Frames.push_back(Compose(frame));
+        plans.push_back(PlanOf(frame));
+        work += plans.back().Work;
+        if (work > maxPixels_)
+            Fail("its layers take more work to compose than an image may have pixels");
+    }
+    for (int frame = 0; frame < frames_; ++frame) {
+        ThrowIfReadInterrupted();
+        character_.Frames.push_back(Compose(frame, plans[std::size_t(frame)]));
     }
     for (const TLayer& layer : layers_)
         if (layer.Shown && layer.Type == LayerImage && layer.Blend != 0)
             character_.Notes.push_back(
-                "layer \"" + PrintableText(layer.Name) + "\" blends otherwise than normally; it is composed as normal");
+                "layer \"" + QuotedText(layer.Name) + "\" blends otherwise than normally; it is composed as normal");
     return std::move(character_);
 }
 

@@ -78,6 +78,10 @@ struct TFramePlace {
 // most 4096 pixels: the most pixels a frame's data can hold.
 constexpr std::int64_t MostPixelsPerDataByte = 4 * 4096;
 
+// A screen read whole, as browsers show it: one of at most SmallScreen
+// pixels, or at most ScreenPerFrameArea times the area its frames reach.
+constexpr std::int64_t SmallScreen = 256 * 256, ScreenPerFrameArea = 4;
+
 // What the records of a GIF hold, walked as browsers read them: up to the
 // trailer, or up to the first record that cannot be read (a file cut short,
 // a block of no known kind), with the frames that are whole before it.
@@ -139,7 +143,17 @@ TGifLayout WalkRecords(GifFileType* Gif)
     }
 }
 
-std::string FrameName(std::size_t Index) { return "frame " + std::to_string(Index + 1); }
+// A frame's compressed pixels, passed over where it has none to decode.
+void SkipPixelData(GifFileType* Gif)
+{
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(Gif, &codeSize, &block) == GIF_ERROR)
+        return;
+    while (block)
+        if (DGifGetCodeNext(Gif, &block) == GIF_ERROR)
+            return;
+}
 
 } // namespace
 
@@ -180,6 +194,14 @@ TCharacter DecodeGifCharacter(std::span<const std::uint8_t> File, std::int64_t M
     }
     if (layout.Frames.empty())
         Fail(layout.EndedEarly ? "not a whole GIF (no frame of it can be read)" : "a GIF without frames");
+    // As browsers do, the picture is the screen's size, where that holds
+    // memory to what the file holds: within a few times what its frames
+    // reach, or small in any case.
+    const std::int64_t screenArea = std::int64_t(screenWidth) * screenHeight;
+    if (screenArea <= SmallScreen || screenArea <= ScreenPerFrameArea * std::int64_t(width) * height) {
+        width = screenWidth;
+        height = screenHeight;
+    }
     if (width == 0 || height == 0)
         Fail("its frames lie outside the picture");
     CheckFramesFit(int(layout.Frames.size()), width, height, MaxPixels);
@@ -197,6 +219,7 @@ TCharacter DecodeGifCharacter(std::span<const std::uint8_t> File, std::int64_t M
             + " pixels reaches past its frames; it is read as " + std::to_string(width) + " x " + std::to_string(height));
     TDecodedImage screen = BlankFrame(width, height);
     std::vector<GifPixelType> line;
+    std::int64_t decoded = 0;
     TControl control;
     bool ended = layout.EndedEarly;
     while (character.Frames.size() < layout.Frames.size()) {
@@ -225,10 +248,13 @@ TCharacter DecodeGifCharacter(std::span<const std::uint8_t> File, std::int64_t M
         if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
             FailWith(gif.get());
         const GifImageDesc& desc = gif->Image;
-        const std::size_t index = character.Frames.size();
+        // A frame without a palette, and an index past its palette's end,
+        // show opaque black, as browsers show them.
         const ColorMapObject* palette = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-        if (!palette)
-            Fail(FrameName(index) + " has no colours");
+        const int colours = palette ? palette->ColorCount : 0;
+        if (desc.Width <= 0 || desc.Height <= 0) {
+            SkipPixelData(gif.get());
+        }
 
         // What "previous" disposal puts back after this frame.
         TDecodedImage before;
@@ -243,6 +269,13 @@ TCharacter DecodeGifCharacter(std::span<const std::uint8_t> File, std::int64_t M
         for (int pass = 0; pass < passes && whole; ++pass) {
             const int start = desc.Interlace ? PassStart[pass] : 0, step = desc.Interlace ? PassStep[pass] : 1;
             for (int y = start; y < desc.Height; y += step) {
+                // Every pixel decoded counts, shown or not: a frame far
+                // larger than the picture costs what it holds.
+                decoded += desc.Width;
+                if (decoded > MaxPixels)
+                    Fail("its frames hold more pixels than an image may have");
+                if ((y & 63) == 0)
+                    ThrowIfReadInterrupted();
                 if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR) {
                     whole = false;
                     break;
@@ -254,8 +287,10 @@ TCharacter DecodeGifCharacter(std::span<const std::uint8_t> File, std::int64_t M
                     const int colour = line[std::size_t(x)];
                     if (colour == control.Transparent)
                         continue;
-                    if (colour >= palette->ColorCount)
-                        Fail(FrameName(index) + " uses a colour its palette lacks");
+                    if (colour >= colours) {
+                        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 0;
+                        continue;
+                    }
                     const GifColorType& c = palette->Colors[colour];
                     row[3 * x] = c.Blue;
                     row[3 * x + 1] = c.Green;

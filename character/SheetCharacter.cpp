@@ -3,15 +3,14 @@
 #include "CharacterErrors.h"
 #include "CharacterLimits.h"
 #include "ReadInterruption.h"
-
-#include <nlohmann/json.hpp>
+#include "SheetJson.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
 
-using TJson = nlohmann::ordered_json; // keeps the frames of the keyed form in the file's order
+using TJson = nlohmann::json;
 
 [[noreturn]] void Fail(const std::string& What) { throw EDamagedCharacter(What); }
 
@@ -138,25 +137,21 @@ TSheetFrame ReadFrame(const TJson& Entry, const std::string& Where, const TDecod
     return frame;
 }
 
-void ReadTags(const TJson& Data, TCharacter& Character)
+void ReadTags(const TJson& Tags, TCharacter& Character)
 {
-    const auto meta = Data.find("meta");
-    if (meta == Data.end() || !meta->is_object())
+    if (Tags.is_null())
         return;
-    const auto tags = meta->find("frameTags");
-    if (tags == meta->end())
-        return;
-    if (!tags->is_array())
+    if (!Tags.is_array())
         Fail("\"meta.frameTags\" is not an array");
     const int last = int(Character.Frames.size()) - 1;
-    for (std::size_t i = 0; i < tags->size(); ++i) {
-        const TJson& entry = (*tags)[i];
+    for (std::size_t i = 0; i < Tags.size(); ++i) {
+        const TJson& entry = Tags[i];
         const std::string where = "tag " + std::to_string(i + 1);
         if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string())
             Fail(where + " has no \"name\"");
         TFrameTag tag;
         tag.Name = entry["name"].get<std::string>();
-        const std::string named = "tag \"" + PrintableText(tag.Name) + "\"";
+        const std::string named = "tag \"" + QuotedText(tag.Name) + "\"";
         tag.From = IntegerOf(entry, "from", named, 0, last);
         tag.To = IntegerOf(entry, "to", named, tag.From, last);
         if (entry.contains("direction")) {
@@ -210,29 +205,17 @@ TCharacter CharacterFromGrid(const TDecodedImage& Sheet, int CellWidth, int Cell
 
 TCharacter CharacterFromSheetData(const TDecodedImage& Sheet, std::span<const std::uint8_t> Json, std::int64_t MaxPixels)
 {
-    TJson data;
-    try {
-        data = TJson::parse(Json.begin(), Json.end());
-    } catch (const TJson::out_of_range& error) {
-        // "number overflow parsing '1e400'": JSON, with a number no double holds.
-        const std::string what = error.what();
-        const auto open = what.find('\''), close = what.rfind('\'');
-        Fail("a number is out of range"
-            + (open != std::string::npos && close > open ? " (" + PrintableText(what.substr(open + 1, close - open - 1)) + ")"
-                                                         : std::string()));
-    } catch (const TJson::exception&) {
-        Fail("not JSON");
-    }
-    if (!data.is_object() || !data.contains("frames"))
+    const TSheetJson data = ReadSheetJson(Json);
+    if (!data.HasFrames)
         Fail("no \"frames\"");
-    const TJson& frames = data["frames"];
+    const TJson& frames = data.Frames;
     std::vector<TSheetFrame> read;
     if (frames.is_array()) {
         for (std::size_t i = 0; i < frames.size(); ++i)
             read.push_back(ReadFrame(frames[i], "frame " + std::to_string(i), Sheet));
     } else if (frames.is_object()) {
-        for (const auto& [name, entry] : frames.items())
-            read.push_back(ReadFrame(entry, "frame \"" + PrintableText(name) + "\"", Sheet));
+        for (const std::string& name : data.FrameNames)
+            read.push_back(ReadFrame(frames.at(name), "frame \"" + QuotedText(name) + "\"", Sheet));
     } else {
         Fail("\"frames\" is neither an array nor an object");
     }
@@ -245,6 +228,6 @@ TCharacter CharacterFromSheetData(const TDecodedImage& Sheet, std::span<const st
                 + " pixels, the first " + std::to_string(width) + " x " + std::to_string(height));
     CheckFrameSize(width, height, MaxPixels);
     TCharacter character = CutFrames(Sheet, read, width, height, MaxPixels);
-    ReadTags(data, character);
+    ReadTags(data.FrameTags, character);
     return character;
 }

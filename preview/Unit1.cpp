@@ -2,6 +2,7 @@
 
 #include "CharacterErrors.h"
 #include "FileBytes.h"
+#include "PrintableText.h"
 #include "SpellLabels.h"
 #include "SpellTick.h"
 #include "SpellsFile.h"
@@ -56,8 +57,8 @@ void TakeCharacter(TForm1& Form, TCharacter Read)
     const std::vector<TFrameTag> tags = Read.Tags;
     if (!Form.State.Character.Load(std::move(Read), Form.State.Tag))
         throw ECharacterFileError(SpriteFile,
-            "no tag \"" + Form.State.Tag + "\""
-                + (tags.empty() ? std::string(": it has no tags") : "; its tags are " + TagNames(tags)));
+            "no tag \"" + QuotedText(Form.State.Tag) + "\""
+                + (tags.empty() ? std::string(": it has no tags") : "; its tags are " + QuotedText(TagNames(tags))));
     Sprite->Assign(Form.State.Character.Loaded(Form.State.Character.FrameAt(0)));
     FillPixelArray(SpriteRows, *Sprite);
 }

@@ -3,7 +3,9 @@
 #include "BitmapErrors.h"
 #include "EffectTable.h"
 #include "FileBytes.h"
+#include "NestingLimit.h"
 #include "PrintableText.h"
+#include "TomlNesting.h"
 
 #include <toml++/toml.h>
 
@@ -40,7 +42,7 @@ void OnlyKeys(const toml::table& Table, const std::vector<std::string_view>& All
 {
     for (auto&& [key, value] : Table)
         if (std::find(Allowed.begin(), Allowed.end(), key.str()) == Allowed.end())
-            Fail(key, "unknown key '" + PrintableText(key.str()) + "' " + Where);
+            Fail(key, "unknown key '" + QuotedText(key.str()) + "' " + Where);
 }
 
 bool Before(const toml::source_position& A, const toml::source_position& B)
@@ -62,13 +64,13 @@ std::map<std::string, const toml::node*> StepKeys(
             std::string takes;
             for (std::string_view name : Allowed)
                 takes += (takes.empty() ? "" : ", ") + std::string(name);
-            Fail(key, "unknown key '" + PrintableText(key.str()) + "' for " + Of + " (it takes " + takes + ")");
+            Fail(key, "unknown key '" + QuotedText(key.str()) + "' for " + Of + " (it takes " + takes + ")");
         }
         if (const auto earlier = spelt.find(canonical); earlier != spelt.end()) {
             const bool keyIsLater = Before(earlier->second->source().begin, key.source().begin);
             const toml::key& second = keyIsLater ? key : *earlier->second;
             const toml::key& first = keyIsLater ? *earlier->second : key;
-            Fail(second, "'" + PrintableText(second.str()) + "' is '" + PrintableText(first.str())
+            Fail(second, "'" + QuotedText(second.str()) + "' is '" + QuotedText(first.str())
                     + "' again (give one of them)");
         }
         spelt.emplace(canonical, &key);
@@ -252,7 +254,7 @@ TSpellStep Step(const toml::table& Table, const std::string& Spell)
     const toml::node& effectNode = Needed(Table, "effect", where);
     const TEffectEntry* entry = EffectNamed(Text(effectNode, "effect"));
     if (!entry)
-        Fail(effectNode, "unknown effect '" + PrintableText(Text(effectNode, "effect")) + "' (the effects are "
+        Fail(effectNode, "unknown effect '" + QuotedText(Text(effectNode, "effect")) + "' (the effects are "
                 + EffectNameList() + ")");
     TSpellStep step;
     step.Effect = entry->Effect;
@@ -322,10 +324,10 @@ TSpellDefinition Spell(const toml::table& Table, const std::vector<TSpellDefinit
     CheckName(nameNode, spell.Name);
     for (const TSpellDefinition& other : BuiltInSpells())
         if (SameNameInAnyCase(spell.Name, other.Caption) || SameNameInAnyCase(spell.Name, other.Name))
-            Fail(nameNode, "the name \"" + PrintableText(spell.Name) + "\" is a built-in spell's");
+            Fail(nameNode, "the name \"" + QuotedText(spell.Name) + "\" is a built-in spell's");
     for (const TSpellDefinition& other : Earlier)
         if (SameNameInAnyCase(spell.Name, other.Name))
-            Fail(nameNode, "the name \"" + PrintableText(spell.Name) + "\" is used twice");
+            Fail(nameNode, "the name \"" + QuotedText(spell.Name) + "\" is used twice");
     if (const toml::node* ticks = Table.get("ticks"))
         spell.Ticks = int(Integer(*ticks, "ticks", 1, MaxSpellTicks));
     if (const toml::node* repeat = Table.get("repeat")) {
@@ -335,17 +337,17 @@ TSpellDefinition Spell(const toml::table& Table, const std::vector<TSpellDefinit
             Fail(*repeat, "'repeat' needs 'ticks'");
         spell.Repeat = *repeat->value_exact<bool>();
     }
-    const std::string where = "in \"" + PrintableText(spell.Name) + "\"";
+    const std::string where = "in \"" + QuotedText(spell.Name) + "\"";
     const toml::node* steps = Table.get("step");
     const toml::array* list = steps ? steps->as_array() : nullptr;
     if (!steps || (list && list->empty()))
-        Fail(Table, "\"" + PrintableText(spell.Name) + "\" has no [[spell.step]]");
+        Fail(Table, "\"" + QuotedText(spell.Name) + "\" has no [[spell.step]]");
     if (!list || !list->is_array_of_tables())
         Fail(*steps, "'step' must be [[spell.step]] tables");
     if (int(list->size()) > MaxSpellSteps)
         Fail(*list->get(std::size_t(MaxSpellSteps)), "a spell has at most " + std::to_string(MaxSpellSteps) + " steps");
     for (const toml::node& step : *list)
-        spell.Steps.push_back(Step(*step.as_table(), PrintableText(spell.Name)));
+        spell.Steps.push_back(Step(*step.as_table(), QuotedText(spell.Name)));
     return spell;
 }
 
@@ -367,6 +369,25 @@ std::vector<TSpellDefinition> Spells(const toml::table& Root)
     return spells;
 }
 
+// toml++'s message with each piece of the text it quotes ('a.b.c') cut to
+// what a message quotes.
+std::string WithQuotesBounded(std::string_view Description)
+{
+    std::string out;
+    for (std::size_t at = 0; at < Description.size();) {
+        const std::size_t open = Description.find('\'', at);
+        const std::size_t close = open == std::string_view::npos ? open : Description.find('\'', open + 1);
+        if (close == std::string_view::npos) {
+            out += Description.substr(at);
+            break;
+        }
+        out += std::string(Description.substr(at, open + 1 - at)) + QuotedText(Description.substr(open + 1, close - open - 1))
+            + "'";
+        at = close + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 ESpellsFileError::ESpellsFileError(const std::string& File, int Line, int Column, const std::string& What)
@@ -380,12 +401,16 @@ std::vector<TSpellDefinition> ParseSpells(std::string_view Text, const std::stri
 {
     if (Text.size() > MaxSpellsFileBytes)
         throw ESpellsFileError(File, 1, 1, "the file is larger than " + std::to_string(MaxSpellsFileBytes / 1024) + " KiB");
+    if (const TTomlNesting nesting = TomlNesting(Text); nesting.Depth > MaxNesting)
+        throw ESpellsFileError(
+            File, nesting.Line, nesting.Column, TooDeeplyNested("its tables and arrays", nesting.Depth));
     toml::table root;
     try {
         root = toml::parse(Text, File);
     } catch (const toml::parse_error& error) {
-        // In the form of every message here: lower case, no full stop.
-        std::string what(error.description());
+        // In the form of every message here: lower case, no full stop, and
+        // what it quotes of the text within bounds.
+        std::string what = WithQuotesBounded(error.description());
         if (!what.empty() && what.back() == '.')
             what.pop_back();
         if (what.size() > 1 && std::isupper(static_cast<unsigned char>(what[0]))

@@ -269,7 +269,9 @@ TEST_P(DamagedPngAtStartUp, ReportsOnceAndKeepsRunning)
     CopySampleImages();
     WriteFile(damaged, png.Bytes);
     Create();
-    EXPECT_EQ(Errors, std::vector<std::string> { "Bitmap image is not valid" }) << png.Name << " as " << damaged;
+    // A PNG's fault in libpng's words.
+    ASSERT_EQ(Errors.size(), 1u) << png.Name << " as " << damaged;
+    EXPECT_EQ(Errors[0].rfind("PNG image is not valid (", 0), 0u) << Errors[0];
     Form->Show();
     RunEventsFor(300);
     EXPECT_EQ(Errors.size(), 1u);

@@ -336,7 +336,7 @@ const std::vector<TBadPng> BadPngs {
 
 class BadPngFiles : public testing::TestWithParam<TBadPng> {};
 
-TEST_P(BadPngFiles, RaiseBitmapImageIsNotValidAndKeepThePixels)
+TEST_P(BadPngFiles, RaiseLibpngsReasonAndKeepThePixels)
 {
     TTempDir dir;
     const std::vector<TBgrPixel> before { { 1, 2, 3 }, { 4, 5, 6 } };
@@ -348,8 +348,14 @@ TEST_P(BadPngFiles, RaiseBitmapImageIsNotValidAndKeepThePixels)
         bitmap.LoadFromFile((dir.Path() / "bad.png").string());
         FAIL() << GetParam().Name << " loaded";
     } catch (const EInvalidBitmap& error) {
-        EXPECT_STREQ(error.what(), "Bitmap image is not valid");
-        EXPECT_FALSE(error.Reason().empty());
+        // No bytes at all are no PNG: the fixed text, as for any file that is no image.
+        if (std::string(GetParam().Name) == "zero bytes") {
+            EXPECT_STREQ(error.what(), "Bitmap image is not valid");
+        } else {
+            ASSERT_EQ(error.Reason().rfind("PNG: ", 0), 0u) << error.Reason();
+            EXPECT_EQ(error.what(), "PNG image is not valid (" + error.Reason().substr(5) + ")");
+            EXPECT_GT(error.Reason().size(), 5u);
+        }
     }
     EXPECT_EQ(PixelsOf(bitmap), before);
 }
