@@ -144,12 +144,21 @@ int main(int argc, char** argv)
             [side, ticks](benchmark::State& State) { BM_StepBack(State, "Healing", side, ticks); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(40);
-    // A large character: 256 frames of 512 x 512, every frame's copy in
-    // each checkpoint, and the checkpoints within their budget.
-    benchmark::RegisterBenchmark("BM_StepBack/Shield/512/24/256",
-        [](benchmark::State& State) { BM_StepBack(State, "Shield", 512, 24, 256); })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(2);
+    // A large character: 256 frames of 512 x 512. Under Shield each frame
+    // runs alone, so the checkpoints hold no frame's copy and a step back
+    // builds up only the frames it shows, far into a run too; under
+    // Healing, which stirs, every frame's copy is in each checkpoint, and
+    // the checkpoints keep within their budget.
+    for (const auto& [spell, ticks] : { std::pair { "Shield", 24 }, std::pair { "Shield", 2000 }, std::pair { "Healing", 24 } })
+        benchmark::RegisterBenchmark(("BM_StepBack/" + std::string(spell) + "/512/" + std::to_string(ticks) + "/256").c_str(),
+            [spell, ticks](benchmark::State& State) { BM_StepBack(State, spell, 512, ticks, 256); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(std::string(spell) == "Healing" ? 2 : 20);
+    for (const char* spell : { "Shield", "Healing" })
+        benchmark::RegisterBenchmark(("BM_CharacterTick/" + std::string(spell) + "/512/256").c_str(),
+            [spell](benchmark::State& State) { BM_CharacterTick(State, spell, 512, 256); })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

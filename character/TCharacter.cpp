@@ -75,7 +75,7 @@ TCharacterClock::TCharacterClock(const TCharacter& Character, const TFrameTag* T
     if (Tag) {
         frames_ = LoopFrames(*Tag);
     } else {
-        for (int i = 0; i < int(Character.Frames.size()); ++i)
+        for (int i = 0; i < int(Character.DurationsMs.size()); ++i) // one a frame, as its frames
             frames_.push_back(i);
     }
     for (int frame : frames_) {

@@ -30,28 +30,39 @@ std::string TagNames(const std::vector<TFrameTag>& Tags)
     return names;
 }
 
+TCharacterFrames::TCharacterFrames()
+{
+    alone_.SetTransparentColor(clWhite);
+    alone_.SetTransparent(true);
+}
+
 bool TCharacterFrames::Load(TCharacter Character, const std::string& Tag)
 {
     std::optional<int> tag;
     if (!Tag.empty() && !(tag = FindTag(Character.Tags, Tag)))
         return false;
+    // Built apart and then taken, so that a load that runs out of memory
+    // leaves the frames as they were.
+    std::vector<std::unique_ptr<TBitmap>> loaded;
+    for (TDecodedImage& frame : Character.Frames) {
+        loaded.push_back(Keyed());
+        loaded.back()->TakeImage(std::move(frame));
+    }
+    Character.Frames.clear(); // the decoded pixels now live in the bitmaps
+    TCharacterClock clock(Character, tag ? &Character.Tags[std::size_t(*tag)] : nullptr);
     character_ = std::move(Character);
     tag_ = tag;
-    clock_ = TCharacterClock(character_, Tag.empty() ? nullptr : &character_.Tags[std::size_t(*tag_)]);
-    const std::size_t count = character_.Frames.size();
-    loaded_.clear();
+    clock_ = std::move(clock);
+    loaded_ = std::move(loaded);
+    loadedPointers_.clear();
+    for (const auto& frame : loaded_)
+        loadedPointers_.push_back(frame.get());
     copies_.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        loaded_.push_back(Keyed());
-        loaded_.back()->TakeImage(std::move(character_.Frames[i]));
-        copies_.push_back(Keyed());
-    }
-    // The decoded pixels now live in the bitmaps.
     copyPointers_.clear();
-    for (auto& copy : copies_)
-        copyPointers_.push_back(copy.get());
-    rows_.resize(count);
-    Restart();
+    rows_.clear();
+    if (!loaded_.empty())
+        alone_.Assign(*loaded_.front());
+    current_ = &alone_;
     return true;
 }
 
@@ -68,9 +79,15 @@ void TCharacterFrames::NextTag()
 
 void TCharacterFrames::Restart()
 {
-    for (std::size_t i = 0; i < copies_.size(); ++i) {
+    const std::size_t count = loaded_.size();
+    while (copies_.size() < count)
+        copies_.push_back(Keyed());
+    rows_.resize(count);
+    copyPointers_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
         copies_[i]->Assign(*loaded_[i]);
         FillPixelArray(rows_[i], *copies_[i]);
+        copyPointers_.push_back(copies_[i].get());
     }
 }
 
@@ -82,14 +99,27 @@ void TCharacterFrames::SetCopy(int Frame, const TBitmap& From)
 
 void TCharacterFrames::Start(TSpellRun& Run, const TSpellDefinition* Spell)
 {
-    Restart();
-    std::vector<const TBitmap*> loaded;
-    for (const auto& frame : loaded_)
-        loaded.push_back(frame.get());
-    Run.Start(Spell, loaded);
+    Run.Start(Spell, loadedPointers_);
+    if (Run.FramesRunAlone()) {
+        copies_.clear();
+        copyPointers_.clear();
+        rows_.clear();
+    } else {
+        Restart();
+    }
 }
 
 const TBitmap* TCharacterFrames::Tick(TSpellRun& Run, int Tick)
 {
-    return Run.Tick(copyPointers_, rows_, FrameAt(Tick));
+    const int frame = FrameAt(Tick);
+    if (Run.FramesRunAlone()) {
+        alone_.Assign(*loaded_[std::size_t(frame)]);
+        FillPixelArray(aloneRows_, alone_);
+        current_ = &alone_;
+        return Run.TickAlone(alone_, aloneRows_);
+    }
+    if (!KeepsCopies())
+        Restart(); // a run started elsewhere: from the frames as loaded
+    current_ = copies_[std::size_t(frame)].get();
+    return Run.Tick(copyPointers_, rows_, frame);
 }

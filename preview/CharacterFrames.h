@@ -14,6 +14,7 @@
 
 class TCharacterFrames {
 public:
+    TCharacterFrames();
     // Takes the character's frames; the tag (found in any case) picks the
     // loop, none every frame forward. Returns false when there is no such
     // tag.
@@ -33,26 +34,40 @@ public:
 
     // The frame tick Tick shows (0 the first after a selection).
     int FrameAt(int Tick) const { return clock_.FrameAt(std::int64_t(TickMs) * Tick); }
-    // The copies back to the frames as loaded, as a selection restarts them.
-    void Restart();
-    // A selection of Spell: the copies as loaded and the run started on them.
+    // A selection of Spell: the run started on the frames as loaded. Where
+    // its build-up draws at random, every frame has a working copy, built up
+    // together tick by tick, the first frame first, so that the draws go
+    // frame by frame; otherwise there are no copies, and each tick builds
+    // up the frame it shows from its load alone (TSpellRun::TickAlone).
     void Start(TSpellRun& Run, const TSpellDefinition* Spell);
-    // Tick Tick of Run on every copy; returns what the frame shows of the
-    // frame the clock picks (null when a blink hides it).
+    // Tick Tick of Run; returns what the frame shows of the frame the clock
+    // picks (null when a blink hides it).
     const TBitmap* Tick(TSpellRun& Run, int Tick);
+    // The frame the last tick picked, built up to that tick (before the look
+    // steps): its working copy, or the frame built up alone.
+    const TBitmap& Current() const { return *current_; }
 
+    // Whether every frame has a working copy, which a checkpoint must keep.
+    bool KeepsCopies() const { return !copies_.empty(); }
     const TBitmap& Copy(int Frame) const { return *copies_[std::size_t(Frame)]; }
     // A frame's copy as a checkpoint kept it.
     void SetCopy(int Frame, const TBitmap& From);
     const TBitmap& Loaded(int Frame) const { return *loaded_[std::size_t(Frame)]; }
 
 private:
+    // Every frame's working copy back to its load.
+    void Restart();
+
     TCharacter character_;
     TCharacterClock clock_;
     std::optional<int> tag_;
     std::vector<std::unique_ptr<TBitmap>> loaded_, copies_;
+    std::vector<const TBitmap*> loadedPointers_;
     std::vector<TBitmap*> copyPointers_;
     std::vector<PixelArray> rows_;
+    TBitmap alone_; // the frame shown, built up alone
+    PixelArray aloneRows_;
+    const TBitmap* current_ = &alone_;
 };
 
 // Tag Name among Tags in any case, or none.

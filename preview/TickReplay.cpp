@@ -3,16 +3,32 @@
 #include "TCanvas.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
 
 std::size_t BytesOf(const TBitmap& Bitmap) { return std::size_t(Bitmap.Stride()) * std::size_t(Bitmap.Height()); }
 
-// The frame area of Window at (Left, Top), into Area, of Area's own size.
-void CopyArea(TBitmap& Area, const TBitmap& Window, int Left, int Top)
+// The frame area of Window at (Left, Top) into Area: the frame buffer's
+// size, as far as the window reaches.
+void CopyArea(TBitmap& Area, const TBitmap& FrameBuffer, const TBitmap& Window, int Left, int Top)
 {
+    const int width = std::max(0, std::min(FrameBuffer.Width(), Window.Width() - Left));
+    const int height = std::max(0, std::min(FrameBuffer.Height(), Window.Height() - Top));
+    if (Area.Width() != width || Area.Height() != height)
+        Area.SetSize(width, height);
     Area.Canvas()->Draw(-Left, -Top, &Window);
+}
+
+bool SamePixels(const TBitmap& A, const TBitmap& B)
+{
+    if (A.Width() != B.Width() || A.Height() != B.Height())
+        return false;
+    for (int y = 0; y < A.Height(); ++y)
+        if (std::memcmp(A.ScanLine(y), B.ScanLine(y), 3 * std::size_t(A.Width())) != 0)
+            return false;
+    return true;
 }
 
 void TakeRandom(std::optional<TPcg32>& Into)
@@ -28,7 +44,18 @@ void TTickCheckpoints::Capture(const TBitmap& Sprite, const TBitmap& FrameBuffer
     const TPreviewLayout& Layout, const TSpellRun& Run, const TCharacterFrames* Character)
 {
     Forget();
-    kept_.push_back(Take(0, Sprite, FrameBuffer, Window, Layout.FrameLeft, Layout.FrameTop, Run, Character));
+    auto first = Take(0, Sprite, FrameBuffer, Window, Layout.FrameLeft, Layout.FrameTop, Run, nullptr);
+    const int frames = Character && Character->Count() > 0 ? Character->Count() : 0;
+    if (frames > 0 && SamePixels(Sprite, Character->Loaded(Character->FrameAt(0)))) {
+        first->SpriteAsLoaded = true;
+        first->Sprite.TakeImage({});
+    }
+    // Later ones hold the sprite whole, and the frames' copies where kept.
+    eachBytes_ = std::max<std::size_t>(1, 2 * BytesOf(FrameBuffer) + BytesOf(first->WindowArea));
+    if (Character && Character->KeepsCopies())
+        for (int i = 0; i < frames; ++i)
+            eachBytes_ += BytesOf(Character->Copy(i));
+    kept_.push_back(std::move(first));
     TrimSpares();
 }
 
@@ -52,13 +79,12 @@ std::unique_ptr<TTickCheckpoints::TCheckpoint> TTickCheckpoints::Take(int Tick, 
     }
     checkpoint->Tick = Tick;
     checkpoint->Sprite.Assign(Sprite);
+    checkpoint->SpriteAsLoaded = false;
     checkpoint->FrameBuffer.Assign(FrameBuffer);
-    if (checkpoint->WindowArea.Width() != FrameBuffer.Width() || checkpoint->WindowArea.Height() != FrameBuffer.Height())
-        checkpoint->WindowArea.SetSize(FrameBuffer.Width(), FrameBuffer.Height());
-    CopyArea(checkpoint->WindowArea, Window, Left, Top);
+    CopyArea(checkpoint->WindowArea, FrameBuffer, Window, Left, Top);
     TakeRandom(checkpoint->Random);
     Run.SaveState(checkpoint->Run, Sprite);
-    const int frames = Character && Character->Animated() ? Character->Count() : 0;
+    const int frames = Character && Character->KeepsCopies() ? Character->Count() : 0;
     checkpoint->Frames.resize(std::size_t(frames));
     for (int i = 0; i < frames; ++i) {
         if (!checkpoint->Frames[std::size_t(i)])
@@ -86,7 +112,9 @@ void TTickCheckpoints::Offer(int Tick, const TBitmap& Sprite, const TBitmap& Fra
         return;
     if (MostThatFit() < 2)
         return; // the selection's checkpoint alone fits
-    kept_.insert(at, Take(Tick, Sprite, FrameBuffer, Window, Left, Top, Run, Character));
+    auto checkpoint = Take(Tick, Sprite, FrameBuffer, Window, Left, Top, Run, Character);
+    eachBytes_ = std::max(eachBytes_, CheckpointBytes(*checkpoint));
+    kept_.insert(at, std::move(checkpoint));
     Thin(Tick);
 }
 
@@ -95,13 +123,8 @@ void TTickCheckpoints::Offer(int Tick, const TBitmap& Sprite, const TBitmap& Fra
 // near that tick they stay Spacing apart, further away ever wider.
 std::size_t TTickCheckpoints::MostThatFit() const
 {
-    std::size_t frames = 0;
-    for (const auto& frame : kept_.front()->Frames)
-        frames += BytesOf(*frame);
-    const std::size_t each = std::max<std::size_t>(1, BytesOf(kept_.front()->Sprite) + BytesOf(kept_.front()->FrameBuffer)
-            + BytesOf(kept_.front()->WindowArea) + frames);
     // One more than are kept stays as a spare, for the next to take.
-    const std::size_t fit = budget_ / each;
+    const std::size_t fit = budget_ / eachBytes_;
     return fit < 2 ? 1 : std::min(fit - 1, MostKept);
 }
 
@@ -138,7 +161,7 @@ int TTickCheckpoints::Restore(
     for (const auto& checkpoint : kept_)
         if (checkpoint->Tick <= Tick)
             from = checkpoint.get();
-    Sprite.Assign(from->Sprite);
+    Sprite.Assign(from->SpriteAsLoaded && Character ? Character->Loaded(Character->FrameAt(0)) : from->Sprite);
     FrameBuffer.Assign(from->FrameBuffer);
     WindowArea.Assign(from->WindowArea);
     TPcg32* generator = CurrentPcg32();
@@ -146,7 +169,7 @@ int TTickCheckpoints::Restore(
         *generator = *from->Random;
     if (from->Tick > 0)
         Run.RestoreState(from->Run, Sprite);
-    if (Character && Character->Animated() && int(from->Frames.size()) == Character->Count())
+    if (Character && Character->KeepsCopies() && int(from->Frames.size()) == Character->Count())
         for (int i = 0; i < Character->Count(); ++i)
             Character->SetCopy(i, *from->Frames[std::size_t(i)]);
     return from->Tick;
@@ -167,6 +190,7 @@ void TTickCheckpoints::TakeSprite(const TBitmap& Sprite)
         return;
     KeepOnlyTheFirst();
     kept_.front()->Sprite.Assign(Sprite);
+    kept_.front()->SpriteAsLoaded = false;
 }
 
 void TTickCheckpoints::TakeFrame(const TBitmap& FrameBuffer, const TBitmap& Window, const TPreviewLayout& Layout)
@@ -184,20 +208,23 @@ void TTickCheckpoints::TakeWindowArea(const TBitmap& Window, const TPreviewLayou
         return;
     KeepOnlyTheFirst();
     TCheckpoint& first = *kept_.front();
-    if (first.WindowArea.Width() != first.FrameBuffer.Width() || first.WindowArea.Height() != first.FrameBuffer.Height())
-        first.WindowArea.SetSize(first.FrameBuffer.Width(), first.FrameBuffer.Height());
-    CopyArea(first.WindowArea, Window, Layout.FrameLeft, Layout.FrameTop);
+    CopyArea(first.WindowArea, first.FrameBuffer, Window, Layout.FrameLeft, Layout.FrameTop);
+}
+
+std::size_t TTickCheckpoints::CheckpointBytes(const TCheckpoint& Checkpoint)
+{
+    std::size_t bytes = BytesOf(Checkpoint.Sprite) + BytesOf(Checkpoint.FrameBuffer)
+        + BytesOf(Checkpoint.WindowArea) + BytesOf(Checkpoint.Run.Look);
+    for (const auto& frame : Checkpoint.Frames)
+        bytes += BytesOf(*frame);
+    return bytes;
 }
 
 std::size_t TTickCheckpoints::Bytes() const
 {
     std::size_t bytes = 0;
     for (const auto* list : { &kept_, &spare_ })
-        for (const auto& checkpoint : *list) {
-            bytes += BytesOf(checkpoint->Sprite) + BytesOf(checkpoint->FrameBuffer) + BytesOf(checkpoint->WindowArea)
-                + BytesOf(checkpoint->Run.Look);
-            for (const auto& frame : checkpoint->Frames)
-                bytes += BytesOf(*frame);
-        }
+        for (const auto& checkpoint : *list)
+            bytes += CheckpointBytes(*checkpoint);
     return bytes;
 }

@@ -35,9 +35,12 @@ public:
     }
 
     // The state before the first tick after a selection. Window is the
-    // window's surface, whose frame area the frames are drawn over. Forgets
-    // every checkpoint of an earlier selection.
-    // Character, when it has frames of its own, adds each frame's copy.
+    // window's surface, whose frame area the frames are drawn over (as
+    // much of it as the window holds). Forgets every checkpoint of an
+    // earlier selection. A replay from the selection starts the spell over
+    // from the frames as loaded, so this one holds no frames' copies, nor
+    // the sprite where it is its frame as loaded. Later checkpoints hold
+    // every frame's copy of a Character that keeps them.
     void Capture(const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window, const TPreviewLayout& Layout,
         const TSpellRun& Run, const TCharacterFrames* Character = nullptr);
     bool Captured() const { return !kept_.empty(); }
@@ -53,8 +56,9 @@ public:
     // Puts back the state of the latest checkpoint at or before Tick: the
     // pixels of the sprite and the frame buffer (each keeps its own
     // transparency), the window's frame area into WindowArea, the random
-    // source and, after the selection's own, the spell run. Returns the
-    // checkpoint's tick, from which the ticks up to Tick are to run again.
+    // source and, after the selection's own, the spell run and the frames'
+    // copies. Returns the checkpoint's tick, from which the ticks up to Tick
+    // are to run again; from the selection's, the spell is started again.
     int Restore(int Tick, TBitmap& Sprite, TBitmap& FrameBuffer, TBitmap& WindowArea, TSpellRun& Run,
         TCharacterFrames* Character = nullptr) const;
 
@@ -74,6 +78,7 @@ private:
     struct TCheckpoint {
         int Tick = 0;
         TBitmap Sprite, FrameBuffer, WindowArea;
+        bool SpriteAsLoaded = false; // the character's first frame as loaded, not kept in Sprite
         std::optional<TPcg32> Random; // none when a test scripts the draws
         TSpellRun::TState Run;
         std::vector<std::unique_ptr<TBitmap>> Frames; // a character's copies of its frames
@@ -89,6 +94,9 @@ private:
     // The state now, in a spare checkpoint's storage where there is one.
     std::unique_ptr<TCheckpoint> Take(int Tick, const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window,
         int Left, int Top, const TSpellRun& Run, const TCharacterFrames* Character);
+    static std::size_t CheckpointBytes(const TCheckpoint& Checkpoint);
+    // What a checkpoint after the selection's holds, the most any has held.
+    std::size_t eachBytes_ = 1;
 
     std::vector<std::unique_ptr<TCheckpoint>> kept_; // in tick order, the selection's first
     std::vector<std::unique_ptr<TCheckpoint>> spare_; // thinned ones, their pixels kept for reuse

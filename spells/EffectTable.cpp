@@ -189,6 +189,7 @@ std::vector<TEffectEntry> MakeTable()
     TEffectEntry cycle { TEffect::Cycle, "cycle", TEffectKind::PerPixel, {} };
     cycle.PerPixel = [](const TPixelAt& Pixel, const TSpellStep&, TDraw&) { CycleColours(Pixel.P); };
     cycle.Shader.Runs = CycleRuns;
+    cycle.FewestRuns = [](int Runs) { return Runs % 3; }; // a turn of three
     table.push_back(cycle);
 
     TEffectEntry stir { TEffect::Stir, "stir", TEffectKind::PerPixel,
@@ -202,11 +203,14 @@ std::vector<TEffectEntry> MakeTable()
     TEffectEntry invert { TEffect::Invert, "invert", TEffectKind::WholeImage, {} };
     invert.WholeImage = InvertStep;
     invert.Shader.Runs = InvertRuns;
+    // The second run puts back all but black, which the first made white.
+    invert.FewestRuns = [](int Runs) { return 2 - Runs % 2; };
     table.push_back(invert);
 
     TEffectEntry grey { TEffect::Grey, "grey", TEffectKind::WholeImage, {} };
     grey.WholeImage = GreyStep;
     grey.Shader = { .Runs = GreyRuns, .Settles = true };
+    grey.FewestRuns = [](int) { return 1; };
     table.push_back(grey);
 
     TEffectEntry tint { TEffect::Tint, "tint", TEffectKind::Look,

@@ -111,6 +111,12 @@ struct TEffectEntry {
     void (*WholeImage)(TBitmap& Sprite, const PixelArray& Rows, const TSpellStep& Step) = nullptr;
     // Returns false where the step hides the sprite at tick T.
     bool (*Look)(TBitmap& Look, const TSpellStep& Step, int T, TLookScratch& Scratch) = nullptr;
+    // A build-up step that draws nothing at random: the fewest runs that
+    // leave every colour as Runs runs do (Runs > 0), so that a frame is
+    // built up to any tick in a few passes. Its closed form is the shader's
+    // (Shader.Runs, Shader.Settles), which the same tests hold to the runs
+    // themselves. Without it, a frame's build-up depends on the others'.
+    int (*FewestRuns)(int Runs) = nullptr;
     TShaderSnippet Shader = {};
 };
 

@@ -4,6 +4,7 @@
 #include "Random.h"
 
 #include <array>
+#include <climits>
 
 namespace {
 
@@ -93,8 +94,10 @@ TSpellRun::TSpellRun()
 
 void TSpellRun::Start(const TSpellDefinition* Spell, const TBitmap& Loaded)
 {
-    const TBitmap* const frames[] = { &Loaded };
+    const TBitmap* const frames[] = { &ownLoaded_ };
     Start(Spell, frames);
+    if (hasSpell_ && spell_.Ticks && spell_.Repeat)
+        ownLoaded_.Assign(Loaded);
 }
 
 void TSpellRun::Start(const TSpellDefinition* Spell, std::span<const TBitmap* const> Loaded)
@@ -106,13 +109,7 @@ void TSpellRun::Start(const TSpellDefinition* Spell, std::span<const TBitmap* co
     ended_ = false;
     lastShown_ = nullptr;
     lastHidden_ = false;
-    if (hasSpell_ && spell_.Ticks && spell_.Repeat) {
-        while (loaded_.size() < Loaded.size())
-            loaded_.push_back(std::make_unique<TBitmap>());
-        loaded_.resize(Loaded.size());
-        for (std::size_t i = 0; i < Loaded.size(); ++i)
-            loaded_[i]->Assign(*Loaded[i]);
-    }
+    loaded_.assign(Loaded.begin(), Loaded.end());
 }
 
 void TSpellRun::Stop()
@@ -176,6 +173,87 @@ const TBitmap* TSpellRun::Show(TBitmap& Shown)
     lastHidden_ = !shown;
     lastShown_ = looked ? &look_ : &Shown;
     return shown ? lastShown_ : nullptr;
+}
+
+bool TSpellRun::FramesRunAlone() const
+{
+    if (!hasSpell_)
+        return true;
+    for (const TSpellStep& step : spell_.Steps)
+        if (IsBuildUp(step.Effect) && !EntryOf(step.Effect).FewestRuns)
+            return false;
+    return true;
+}
+
+const TBitmap* TSpellRun::TickAlone(TBitmap& Frame, PixelArray& Rows)
+{
+    if (!hasSpell_ || Frame.Height() == 0 || Rows.size() != std::size_t(Frame.Height()))
+        return &Frame;
+    if (spell_.Ticks && t_ >= *spell_.Ticks) {
+        if (!spell_.Repeat)
+            ended_ = true;
+        else
+            t_ = 0; // starts over: the frame is taken from its load at every tick
+    }
+    if (ended_) {
+        BuildUpTo(Frame, Rows, t_ - 1);
+        if (lastHidden_)
+            return nullptr;
+        // A character goes on moving in the spell's last look.
+        if (lastShown_ == &look_) {
+            RunLookSteps(Frame, t_ - 1);
+            return &look_;
+        }
+        return &Frame;
+    }
+    BuildUpTo(Frame, Rows, t_);
+    return Show(Frame);
+}
+
+void TSpellRun::BuildUpTo(TBitmap& Frame, const PixelArray& Rows, int T) const
+{
+    const auto runs = [&](const TSpellStep& Step, int Runs) {
+        const TEffectEntry& entry = EntryOf(Step.Effect);
+        const int passes = Runs > 0 ? entry.FewestRuns(Runs) : 0;
+        for (int pass = 0; pass < passes; ++pass) {
+            if (entry.Kind == TEffectKind::WholeImage) {
+                entry.WholeImage(Frame, Rows, Step);
+                continue;
+            }
+            TDraw nothingDrawn;
+            EachPixel(Frame, Rows, [&](const TPixelAt& Pixel) { entry.PerPixel(Pixel, Step, nothingDrawn); });
+        }
+    };
+    // The first run of a step that settles: its tick and its place.
+    const TSpellStep* settler = nullptr;
+    std::size_t settlerAt = 0;
+    for (std::size_t i = 0; i < spell_.Steps.size(); ++i) {
+        const TSpellStep& step = spell_.Steps[i];
+        if (IsBuildUp(step.Effect) && EntryOf(step.Effect).Shader.Settles && step.RunsBy(INT_MAX - 1) > 0
+            && (!settler || step.From < settler->From)) {
+            settler = &step;
+            settlerAt = i;
+        }
+    }
+    const bool settled = settler && T >= settler->From;
+    // Runs of each other step up to the settling one: those before it, and
+    // at its own tick those listed before it.
+    const auto before = [&](std::size_t I) {
+        const TSpellStep& step = spell_.Steps[I];
+        return step.RunsBy(settler->From - 1) + (I < settlerAt && step.RunsAt(settler->From) ? 1 : 0);
+    };
+    const auto others = [&](auto&& Each) {
+        for (std::size_t i = 0; i < spell_.Steps.size(); ++i)
+            if (IsBuildUp(spell_.Steps[i].Effect) && !EntryOf(spell_.Steps[i].Effect).Shader.Settles)
+                Each(i, spell_.Steps[i]);
+    };
+    if (!settled) {
+        others([&](std::size_t, const TSpellStep& Step) { runs(Step, Step.RunsBy(T)); });
+        return;
+    }
+    others([&](std::size_t I, const TSpellStep& Step) { runs(Step, before(I)); });
+    runs(*settler, 1);
+    others([&](std::size_t I, const TSpellStep& Step) { runs(Step, Step.RunsBy(T) - before(I)); });
 }
 
 void TSpellRun::SaveState(TState& Into, const TBitmap& Sprite) const

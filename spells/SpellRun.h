@@ -28,7 +28,8 @@ public:
     void Stop();
 
     // A selection on a character of several frames: Loaded holds each
-    // frame as loaded, in order.
+    // frame as loaded, in order, and must stay so while the run goes on
+    // (a repeating spell starts over from them).
     void Start(const TSpellDefinition* Spell, std::span<const TBitmap* const> Loaded);
 
     // One tick on Sprite through Rows, a current table of it. Returns what
@@ -41,6 +42,16 @@ public:
     // shows from Frames[Shown]. A repeating spell starts over from the
     // frames as loaded.
     const TBitmap* Tick(std::span<TBitmap* const> Frames, std::span<PixelArray> Rows, int Shown);
+
+    // Whether no build-up step draws at random, so that a character's
+    // frames need not be built up together: each is the frame as loaded
+    // taken to the tick in closed form (TickAlone). True without a spell.
+    bool FramesRunAlone() const;
+    // One tick on a character whose frames run alone: Frame, through Rows,
+    // holds the frame the clock picks as loaded, and is built up to this
+    // tick in a few passes whatever the tick; then the look steps make what
+    // the frame shows. The frames equal those of Tick on every frame's copy.
+    const TBitmap* TickAlone(TBitmap& Frame, PixelArray& Rows);
 
     bool HasSpell() const { return hasSpell_; }
     const TSpellDefinition& Spell() const { return spell_; }
@@ -60,6 +71,11 @@ public:
 
 private:
     void RunBuildUpSteps(TBitmap& Sprite, const PixelArray& Rows);
+    // The build-up steps' runs for ticks 0 to T on Frame, as loaded, each
+    // step's runs in their fewest: those that commute by their counts, with
+    // the first run of a step that settles splitting them in two, as the
+    // shaders' closed forms take them.
+    void BuildUpTo(TBitmap& Frame, const PixelArray& Rows, int T) const;
     bool RunLookSteps(const TBitmap& Sprite, int T); // false: a blink hides the sprite
     // What a tick shows once the build-up is done.
     const TBitmap* Show(TBitmap& Shown);
@@ -70,7 +86,8 @@ private:
     bool ended_ = false; // a spell without repeat past its last tick
     const TBitmap* lastShown_ = nullptr;
     bool lastHidden_ = false;
-    std::vector<std::unique_ptr<TBitmap>> loaded_; // each frame as loaded, for a repeating spell
+    std::vector<const TBitmap*> loaded_; // each frame as loaded, for a repeating spell
+    TBitmap ownLoaded_; // a still sprite's, which changes in place
     TBitmap look_;
     TLookScratch lookScratch_;
 };

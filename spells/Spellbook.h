@@ -72,6 +72,12 @@ struct TSpellStep {
     {
         return T >= From && (!Until || T < *Until) && (T - From) % Every == 0;
     }
+    // How many times it has run by tick T, T included.
+    int RunsBy(int T) const
+    {
+        const int last = Until && *Until - 1 < T ? *Until - 1 : T;
+        return last < From ? 0 : (last - From) / Every + 1;
+    }
     bool operator==(const TSpellStep&) const = default;
 };
 

@@ -148,39 +148,85 @@ TEST(TickCheckpoints, StayWithinTheBudgetAndNearTheTickShown)
     EXPECT_LT(widest, 48000 / 2) << "the start is all that is kept";
 }
 
-// A character's checkpoints hold every frame's copy: however many and large
-// its frames, the checkpoints keep within the budget, down to the
-// selection's alone, and a step back still finds the latest that is kept.
+// Under a spell that stirs, a character's checkpoints hold every frame's
+// copy: however many and large its frames, the checkpoints keep within the
+// budget, down to the selection's alone (which takes the frames from their
+// load, and so holds none, even of a character larger than the budget),
+// and a step back still finds the latest that is kept. Under a spell whose frames run alone they hold none,
+// and keep a tick's spacing for a character of any size.
 TEST(TickCheckpoints, KeepTheBudgetForACharacterOfAnySize)
 {
     constexpr std::size_t Budget = std::size_t(1) << 20;
-    for (const int frames : { 16, 24, 64 }) {
+    const TSpellbook spellbook;
+    for (const char* spell : { "HolyFire", "Shield" })
+        for (const int frames : { 16, 24, 64, 128 }) {
+            TCharacter character;
+            character.Width = character.Height = 64;
+            for (int i = 0; i < frames; ++i) {
+                character.Frames.push_back(BlankFrame(64, 64));
+                character.DurationsMs.push_back(100);
+            }
+            TCharacterFrames copies;
+            ASSERT_TRUE(copies.Load(std::move(character)));
+            TSpellRun run;
+            copies.Start(run, spellbook.Find(spell));
+            EXPECT_EQ(copies.KeepsCopies(), std::string(spell) == "HolyFire");
+            TBitmap sprite, frame, window;
+            sprite.Assign(copies.Loaded(0));
+            frame.Assign(copies.Loaded(0));
+            window.SetSize(128, 128);
+            TPreviewLayout layout;
+            TTickCheckpoints checkpoints(Budget);
+            checkpoints.Capture(sprite, frame, window, layout, run, &copies);
+            TBitmap restoredSprite, restoredFrame, restoredArea;
+            for (int tick = 1; tick <= 400; ++tick) {
+                checkpoints.Offer(tick, sprite, frame, window, 0, 0, run, &copies);
+                ASSERT_LE(checkpoints.Bytes(), Budget) << spell << ", " << frames << " frames, tick " << tick;
+            }
+            const int from = checkpoints.Restore(400, restoredSprite, restoredFrame, restoredArea, run, &copies);
+            if (frames >= 64 && copies.KeepsCopies())
+                EXPECT_EQ(from, 0) << "one checkpoint of " << frames << " frames fills the budget";
+            else
+                EXPECT_EQ(from, 400) << spell << ", " << frames << " frames";
+        }
+}
+
+// What the window holds for stepping back follows its frames: the
+// selection's checkpoint keeps neither the sprite, which it takes again
+// from the frame as loaded, nor more of the window than the window shows;
+// a character under a spell whose frames run alone keeps no frame's copy
+// at all, so that its checkpoints stay a tick's spacing apart.
+TEST(WindowCheckpoints, HoldWhatAStepBackNeedsAndNoMore)
+{
+    constexpr int Side = 512;
+    const std::size_t frameBytes = RowStride24(Side) * Side;
+    for (const int frames : { 1, 64 }) {
         TCharacter character;
-        character.Width = character.Height = 64;
+        character.Width = character.Height = Side;
         for (int i = 0; i < frames; ++i) {
-            character.Frames.push_back(BlankFrame(64, 64));
+            character.Frames.push_back(BlankFrame(Side, Side));
             character.DurationsMs.push_back(100);
         }
         TCharacterFrames copies;
         ASSERT_TRUE(copies.Load(std::move(character)));
-        TBitmap sprite, frame, window;
-        sprite.Assign(copies.Copy(0));
-        frame.Assign(copies.Copy(0));
-        window.SetSize(128, 128);
         TSpellRun run;
-        TPreviewLayout layout;
-        TTickCheckpoints checkpoints(Budget);
+        const TSpellbook spellbook;
+        copies.Start(run, spellbook.Find("Shield"));
+        TBitmap sprite, frame, window;
+        sprite.Assign(copies.Loaded(0));
+        frame.Assign(copies.Loaded(0));
+        window.SetSize(343, 263);
+        const TPreviewLayout layout = FixedLayout();
+        TTickCheckpoints checkpoints;
         checkpoints.Capture(sprite, frame, window, layout, run, &copies);
+        EXPECT_LE(checkpoints.Bytes(), frameBytes + 343 * 263 * 3) << frames << " frames";
+        for (int tick = 1; tick <= 64; ++tick)
+            checkpoints.Offer(tick, sprite, frame, window, layout.FrameLeft, layout.FrameTop, run, &copies);
+        EXPECT_EQ(checkpoints.Count(), 9u) << frames << " frames: one every 8 ticks";
+        EXPECT_LE(checkpoints.Bytes(), 17 * (frameBytes + 343 * 263 * 3)) << frames << " frames";
         TBitmap restoredSprite, restoredFrame, restoredArea;
-        for (int tick = 1; tick <= 400; ++tick) {
-            checkpoints.Offer(tick, sprite, frame, window, 0, 0, run, &copies);
-            ASSERT_LE(checkpoints.Bytes(), Budget) << frames << " frames, tick " << tick;
-        }
-        const int from = checkpoints.Restore(400, restoredSprite, restoredFrame, restoredArea, run, &copies);
-        if (frames == 64)
-            EXPECT_EQ(from, 0) << "one checkpoint of 64 frames fills the budget";
-        else
-            EXPECT_EQ(from, 400) << frames << " frames";
+        EXPECT_EQ(checkpoints.Restore(0, restoredSprite, restoredFrame, restoredArea, run, &copies), 0);
+        EXPECT_EQ(RefFromBitmap(restoredSprite), RefFromBitmap(copies.Loaded(0)));
     }
 }
 

@@ -196,4 +196,100 @@ TEST(SpellTable, NamesLabelsAndEffectsAreAsTheWindowListsThem)
     EXPECT_EQ(spellbook.FindTyped("holy FIRE"), spellbook.Find("HolyFire")) << "typed names in any case";
 }
 
+// A spell that draws nothing at random lets each frame of a character be
+// built up alone, in closed form, from its load: every tick shows the very
+// pixels that building up every frame's copy tick by tick shows. Cycle,
+// invert and grey in every order, with from, until and every, repeating,
+// ending, and under look steps.
+TEST(CharacterSpell, FramesBuiltUpAloneEqualFramesBuiltUpTogether)
+{
+    const std::string orders[][3] = { { "cycle", "invert", "grey" }, { "cycle", "grey", "invert" },
+        { "invert", "cycle", "grey" }, { "invert", "grey", "cycle" }, { "grey", "cycle", "invert" },
+        { "grey", "invert", "cycle" } };
+    const std::string schedules[][3] = { { "", "", "" }, { "every = 2\n", "from = 3\nevery = 3\n", "from = 5\n" },
+        { "from = 1\nuntil = 9\n", "every = 4\n", "from = 2\nuntil = 3\n" },
+        { "from = 6\n", "from = 6\n", "from = 6\nevery = 5\n" } };
+    const std::string ends[] = { "", "ticks = 5\n", "ticks = 7\nrepeat = false\n" };
+    const std::string looks[] = { "", "[[spell.step]]\neffect = \"tint\"\ncolour = \"#203040\"\namount = [[0, 0.0], [8, 1.0]]\n"
+                                      "[[spell.step]]\neffect = \"blink\"\nperiod = 4\nfrom = 2\n" };
+    std::string text;
+    int count = 0;
+    const auto addSpell = [&](const std::string& Body) {
+        text += "[[spell]]\nname = \"S" + std::to_string(count++) + "\"\n" + Body;
+    };
+    for (const auto& order : orders)
+        for (const auto& schedule : schedules) {
+            std::string steps;
+            for (int i = 0; i < 3; ++i)
+                steps += "[[spell.step]]\neffect = \"" + order[i] + "\"\n" + schedule[i];
+            for (const std::string& end : ends)
+                for (const std::string& look : looks)
+                    addSpell(end + steps + look);
+        }
+    // Two of one effect, and one that never runs.
+    addSpell("[[spell.step]]\neffect = \"cycle\"\n[[spell.step]]\neffect = \"cycle\"\nevery = 2\n"
+             "[[spell.step]]\neffect = \"grey\"\nfrom = 40\n");
+    addSpell("[[spell.step]]\neffect = \"grey\"\nfrom = 9\n[[spell.step]]\neffect = \"grey\"\nfrom = 4\n"
+             "[[spell.step]]\neffect = \"invert\"\n");
+    // The file's limit is 16 spells: read in pieces of 16.
+    std::vector<TSpellDefinition> spells;
+    for (std::size_t at = 0, spell = 0; at < text.size(); ++spell) {
+        std::size_t end = at;
+        for (int i = 0; i < 16 && end != std::string::npos; ++i)
+            end = text.find("[[spell]]", end + 1);
+        const std::string piece = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        for (TSpellDefinition& read : ParseSpells(piece, "mixes.toml"))
+            spells.push_back(std::move(read));
+        at = end == std::string::npos ? text.size() : end;
+    }
+    ASSERT_EQ(int(spells.size()), count);
+    const TSpellbook builtIn;
+    for (const char* name : { "Shield", "Stone", "Strength" })
+        spells.push_back(*builtIn.Find(name));
+
+    constexpr int Frames = 3;
+    std::vector<std::unique_ptr<TBitmap>> loaded;
+    for (int i = 0; i < Frames; ++i) {
+        TRefImage frame = CharacterFrame(i);
+        frame.Pixels[4 * 9 + 3] = { 0, 0, 0 }; // black, which an inversion makes background
+        loaded.push_back(std::make_unique<TBitmap>());
+        Put(*loaded.back(), frame);
+    }
+    for (const TSpellDefinition& spell : spells) {
+        TSpellRun together, alone;
+        ASSERT_TRUE(alone.FramesRunAlone());
+        std::vector<std::unique_ptr<TBitmap>> copies;
+        std::vector<TBitmap*> frames;
+        std::vector<PixelArray> rows(Frames);
+        for (int i = 0; i < Frames; ++i) {
+            copies.push_back(std::make_unique<TBitmap>());
+            copies.back()->Assign(*loaded[std::size_t(i)]);
+            FillPixelArray(rows[std::size_t(i)], *copies.back());
+            frames.push_back(copies.back().get());
+        }
+        const std::vector<const TBitmap*> loadedFrames { loaded[0].get(), loaded[1].get(), loaded[2].get() };
+        together.Start(&spell, loadedFrames);
+        alone.Start(&spell, loadedFrames);
+        ASSERT_TRUE(alone.FramesRunAlone()) << spell.Name;
+        TBitmap frame;
+        PixelArray frameRows;
+        for (int tick = 0; tick < 30; ++tick) {
+            const int shown = (tick * 2 + tick / 5) % Frames;
+            const TBitmap* drawnTogether = together.Tick(frames, rows, shown);
+            frame.Assign(*loaded[std::size_t(shown)]);
+            FillPixelArray(frameRows, frame);
+            const TBitmap* drawnAlone = alone.TickAlone(frame, frameRows);
+            ASSERT_EQ(drawnTogether == nullptr, drawnAlone == nullptr) << spell.Name << ", tick " << tick;
+            if (drawnTogether) {
+                ASSERT_EQ(RefFromBitmap(*drawnAlone), RefFromBitmap(*drawnTogether)) << spell.Name << ", tick " << tick;
+            }
+            ASSERT_EQ(RefFromBitmap(frame), RefFromBitmap(*frames[std::size_t(shown)])) << spell.Name << ", tick " << tick;
+        }
+    }
+    // A step that stirs draws across the frames: they cannot run alone.
+    TSpellRun stirring;
+    stirring.Start(builtIn.Find("Healing"), std::vector<const TBitmap*> { loaded[0].get() });
+    EXPECT_FALSE(stirring.FramesRunAlone());
+}
+
 } // namespace

@@ -27,6 +27,8 @@ protected:
         Sprite.reset();
         Tile.reset();
         FrameBuffer.reset();
+        SpriteFile = "player.bmp";
+        TileFile = "tile.bmp";
         CharacterOptions = {};
         CharacterTag.clear();
         SpriteRows.clear();
