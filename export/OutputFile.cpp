@@ -29,20 +29,24 @@ TOutputFile::TOutputFile(std::filesystem::path Final)
     if (const std::string why = WhyNotReplaceable(final_); !why.empty())
         throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": " + why);
     const std::filesystem::path folder = final_.parent_path().empty() ? "." : final_.parent_path();
-    // A hidden name beside the final one: ".NAME.XXXXXX", with NAME cut
-    // short where the whole, or the earlier file's name, would pass the
+    RemoveLeftovers(folder, final_);
+    // A hidden name beside the final one: ".NAME.kestrin-XXXXXX", with NAME
+    // cut short where the whole, or the earlier file's name, would pass the
     // longest name a folder takes.
     const std::string name = ShownName(final_.filename());
     std::string hidden(".");
-    hidden.append(name, 0, LongestName - 1 - std::string_view(".XXXXXX").size() - EarlierSuffix.size()).append(".");
+    hidden.append(name, 0, LongestName - 1 - (OwnMark.size() + std::string_view(".XXXXXX").size()) - EarlierSuffix.size())
+        .append(".");
     std::error_code failed;
     temporary_ = MakeUniqueFile(folder, hidden, failed);
     if (temporary_.empty())
         throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": " + failed.message());
+    inUse_ = TInUse(temporary_);
 }
 
 TOutputFile::~TOutputFile()
 {
+    inUse_.Release();
     std::error_code ignored;
     if (!committed_)
         std::filesystem::remove(temporary_, ignored);
@@ -61,6 +65,15 @@ void TOutputFile::Commit()
     const std::filesystem::file_status there = std::filesystem::symlink_status(final_, failed);
     if (std::filesystem::is_directory(there))
         throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": it is a folder");
+    // Complete on the disk before it takes the name, with the permissions
+    // of the file it replaces: a file only its owner read stays so.
+    std::error_code unflushed;
+    FlushToDisk(temporary_, unflushed);
+    if (unflushed)
+        throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": " + unflushed.message());
+    if (std::filesystem::exists(there))
+        KeepModeOf(final_, temporary_);
+    inUse_.Release(); // Windows renames no file that is held open
     if (std::filesystem::exists(there)) {
         // Checked again: no link is made to a file whose name cannot be taken.
         if (const std::string why = WhyNotReplaceable(final_); !why.empty())
@@ -88,6 +101,7 @@ void TOutputFile::Commit()
         throw EExportFailed("cannot write " + PrintableText(ShownName(final_)) + ": " + why);
     }
     committed_ = true;
+    FlushFolder(final_.parent_path());
 }
 
 void TOutputFile::Undo() noexcept

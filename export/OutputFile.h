@@ -1,10 +1,15 @@
 #pragma once
 // A file written under a temporary name in its own folder, which takes its
 // real name only at Commit. A failed export therefore leaves nothing behind,
-// and a file of the same name stays whole until the new one is complete.
+// and a file of the same name stays whole until the new one is complete;
+// the new one takes its permissions, and is on the disk before it takes
+// the name. What a run killed on the way left in the folder goes at the
+// next run's first write there.
 // Until the object is destroyed, Undo puts back what the name held before
 // the commit, so that outputs that belong together take their names
 // together or not at all.
+#include "SystemFiles.h"
+
 #include <filesystem>
 #include <string_view>
 
@@ -27,6 +32,7 @@ public:
 
 private:
     std::filesystem::path final_, temporary_, earlier_;
+    TInUse inUse_; // the temporary file, until it takes its name
     bool committed_ = false;
 };
 

@@ -89,16 +89,19 @@ public:
         , count_(Count)
     {
         MakeFolders();
+        RemoveLeftovers(folder_);
         std::error_code failed;
         staging_ = MakeUniqueFolder(folder_, ".frames.", failed);
         if (staging_.empty()) {
             RemoveMadeFolders();
             throw EExportFailed("cannot write to " + PrintableText(ShownName(folder_)) + ": " + failed.message());
         }
+        inUse_ = TInUse(staging_);
     }
 
     ~TFramesFolderSink() override
     {
+        inUse_.Release();
         if (finished_)
             return;
         std::error_code ignored;
@@ -110,6 +113,11 @@ public:
     {
         const std::string name = FrameFileName(++added_, count_);
         WritePngShownAs(Frame, staging_ / name, folder_ / name);
+        // On the disk before the frames take their names.
+        std::error_code failed;
+        FlushToDisk(staging_ / name, failed);
+        if (failed)
+            throw EExportFailed("cannot write " + PrintableText(ShownName(folder_ / name)) + ": " + failed.message());
     }
 
     // The earlier run's frames go aside, this run's come in, and only then
@@ -153,8 +161,10 @@ public:
             undo();
             throw EExportFailed("cannot write to " + PrintableText(ShownName(folder_)) + ": " + failed.message());
         }
+        FlushFolder(folder_);
         std::error_code ignored;
         std::filesystem::remove_all(aside, ignored);
+        inUse_.Release();
         std::filesystem::remove(staging_, ignored);
         finished_ = true;
     }
@@ -191,6 +201,7 @@ private:
     }
 
     std::filesystem::path folder_, staging_;
+    TInUse inUse_; // the staging folder, until it goes
     int count_;
     int added_ = 0;
     bool finished_ = false;

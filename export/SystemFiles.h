@@ -5,16 +5,61 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 // The name as the user reads it, in UTF-8, for messages.
 std::string ShownName(const std::filesystem::path& Path);
 
-// Makes a new empty file (or folder) named Folder/PrefixXXXXXX, XXXXXX six
-// random letters and digits, with the permissions new files get; never
-// reuses a name that is there. Returns its path, or an empty one with Error.
+// What names the files and folders a run writes before they take their own
+// names: Prefix, then OwnMark and six random letters and digits, so that a
+// later run knows them for ours (".hero.gif.kestrin-a1B2c3").
+constexpr std::string_view OwnMark = "kestrin-";
+
+// Makes a new empty file (or folder) named Folder/Prefix OwnMark XXXXXX,
+// with the permissions new files get; never reuses a name that is there.
+// Returns its path, or an empty one with Error.
 std::filesystem::path MakeUniqueFile(const std::filesystem::path& Folder, const std::string& Prefix, std::error_code& Error);
 std::filesystem::path MakeUniqueFolder(const std::filesystem::path& Folder, const std::string& Prefix, std::error_code& Error);
+
+// A mark that a temporary file or folder is in use, held while the object
+// lives (and dropped by the system when the process dies, even by
+// SIGKILL): a lock on it elsewhere, an open handle that refuses deletion on
+// Windows. Release it before renaming the file on Windows.
+class TInUse {
+public:
+    TInUse() = default;
+    explicit TInUse(const std::filesystem::path& Path);
+    ~TInUse() { Release(); }
+    TInUse(TInUse&& Other) noexcept;
+    TInUse& operator=(TInUse&& Other) noexcept;
+    void Release() noexcept;
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+// Takes away what runs that died before they could (a kill, a power cut)
+// left in Folder under our temporary names: entries whose name carries
+// OwnMark and six letters and digits (with ".before" after, an earlier
+// file kept aside), or, of the file Final only, the six without OwnMark
+// that older versions wrote; each older than this run and in use by none.
+// Nothing else is touched, and a failure changes nothing.
+void RemoveLeftovers(const std::filesystem::path& Folder, const std::filesystem::path& Final = {});
+
+// Gives To the permission bits of From (on Windows its hidden, system and
+// archive attributes), where From is a file. Never throws.
+void KeepModeOf(const std::filesystem::path& From, const std::filesystem::path& To) noexcept;
+
+// Writes what the system holds of the file at Path to its disk, so that a
+// crash of the machine after the rename that follows cannot leave it empty.
+void FlushToDisk(const std::filesystem::path& Path, std::error_code& Error);
+// The same for the folder's entries (a rename in it); nothing on Windows.
+void FlushFolder(const std::filesystem::path& Folder) noexcept;
 
 // fopen with Mode ("wb", "rb") for a name in any script. Sets errno on failure.
 std::FILE* OpenFile(const std::filesystem::path& Path, const char* Mode);

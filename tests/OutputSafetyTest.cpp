@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <sys/mount.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -369,6 +373,102 @@ TEST_F(OutputSafety, HelpAndVersionThatCannotBeWrittenFail)
         EXPECT_EQ(run.ExitStatus, 2) << option;
         EXPECT_NE(run.Err.find("cannot write to standard output"), std::string::npos) << run.Err;
     }
+}
+
+// A replaced output keeps who may read it: a file only its owner read
+// stays so, whatever the umask gives new files.
+TEST_F(OutputSafety, AReplacedOutputKeepsItsPermissions)
+{
+    CopySampleImages();
+    for (const char* out : { "kept.gif", "kept.png", "kept.webp", "kept.frag" }) {
+        WriteFile(out, { 'o', 'l', 'd' });
+        fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write);
+        const TProgramResult run = Run({ "--spell", "Shield", "--ticks", "2", "--out", out });
+        ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+        EXPECT_NE(Contents(out), "old");
+        EXPECT_EQ(fs::status(out).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write) << out;
+    }
+    // A new output gets what new files get.
+    const TProgramResult run = Run({ "--spell", "Shield", "--ticks", "2", "--out", "new.gif" });
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_TRUE((fs::status("new.gif").permissions() & fs::perms::others_read) != fs::perms::none);
+}
+
+// What a killed run left under our temporary names goes at the next write
+// to that folder: older than the run and held by no running one. Nothing
+// else is touched.
+TEST_F(OutputSafety, LeftoversOfAKilledRunGoAtTheNextWriteThere)
+{
+    CopySampleImages();
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const char* const leftovers[] = { ".out.gif.kestrin-Ab12Cd", ".other.png.kestrin-Zz9900.before",
+        ".out.gif.Ab12Cd" /* older versions' name for out.gif */ };
+    const char* const others[] = { ".out.gif.kestrin-Ab12C", ".bashrc.abcdef", ".x.kestrin-Ab12Cd.y", "frame-0001.png",
+        ".other.png.Ab12Cd" /* another file's, unmarked */ };
+    for (const char* name : leftovers)
+        WriteFile(name, std::vector<std::uint8_t>(1000, 'x'));
+    for (const char* name : others)
+        WriteFile(name, { 'k', 'e', 'e', 'p' });
+    fs::create_directory(".frames.kestrin-Qq1234");
+    WriteFile(".frames.kestrin-Qq1234/frame-0001.png", { 'x' });
+    // One in use by a run still going, and one made during this run: they stay.
+    WriteFile(".held.gif.kestrin-Hh0000", { 'h' });
+    const int held = ::open(".held.gif.kestrin-Hh0000", O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    for (const auto& entry : fs::directory_iterator("."))
+        fs::last_write_time(entry.path(), anHourAgo);
+    const TProgramResult run = Run({ "--spell", "Shield", "--ticks", "2", "--out", "out.gif" });
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    for (const char* name : leftovers)
+        EXPECT_FALSE(fs::exists(name)) << name;
+    EXPECT_FALSE(fs::exists(".frames.kestrin-Qq1234"));
+    for (const char* name : others)
+        EXPECT_EQ(Contents(name), "keep") << name;
+    EXPECT_TRUE(fs::exists(".held.gif.kestrin-Hh0000"));
+    ::close(held);
+    // --frames sweeps its folder too.
+    fs::create_directory("frames");
+    WriteFile("frames/.frame-0001.png.kestrin-Ab12Cd", { 'x' });
+    fs::last_write_time("frames/.frame-0001.png.kestrin-Ab12Cd", anHourAgo);
+    ASSERT_EQ(Run({ "--spell", "Shield", "--ticks", "2", "--frames", "frames" }).ExitStatus, 0);
+    EXPECT_FALSE(fs::exists("frames/.frame-0001.png.kestrin-Ab12Cd"));
+    EXPECT_TRUE(fs::exists("frames/frame-0002.png"));
+}
+
+// The output is on the disk before it takes its name, so that a crash of
+// the machine cannot leave an empty file where the old one was: its fsync
+// comes before the rename, as strace sees them.
+TEST_F(OutputSafety, AnOutputIsFlushedBeforeItTakesItsName)
+{
+    if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    CopySampleImages();
+    WriteFile("out.webp", { 'o', 'l', 'd' });
+    const std::string command = "strace -f -o trace.txt -e trace=openat,fsync,rename,renameat,renameat2 "
+        + std::string(KESTRIN_SPELL_FRAMES) + " --spell Shield --ticks 3 --out out.webp";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream trace("trace.txt");
+    std::map<std::string, std::string> fdFiles; // the last file opened at each descriptor
+    bool flushed = false, renamedAfterFlush = false;
+    std::string temporary;
+    for (std::string line; std::getline(trace, line);) {
+        const std::size_t open = line.find("openat(");
+        if (open != std::string::npos && line.find(".out.webp.kestrin-") != std::string::npos) {
+            const std::size_t quote = line.find('"', open), end = line.find('"', quote + 1);
+            temporary = line.substr(quote + 1, end - quote - 1);
+            fdFiles[line.substr(line.rfind('=') + 2)] = temporary;
+        }
+        const std::size_t fsync = line.find("fsync(");
+        if (fsync != std::string::npos) {
+            const std::string fd = line.substr(fsync + 6, line.find(')', fsync) - fsync - 6);
+            flushed = flushed || (fdFiles.count(fd) && fdFiles[fd] == temporary);
+        }
+        if (line.find("rename") != std::string::npos && !temporary.empty() && line.find(temporary) != std::string::npos
+            && line.find("\"out.webp\"") != std::string::npos)
+            renamedAfterFlush = flushed;
+    }
+    EXPECT_FALSE(temporary.empty()) << "no temporary file was seen";
+    EXPECT_TRUE(renamedAfterFlush) << "the rename came before the file was flushed";
 }
 
 } // namespace
