@@ -113,6 +113,10 @@ int main(int argc, char** argv)
         if (progress)
             progress->Clear();
         EndByInterruption();
+    } catch (const std::bad_alloc&) {
+        if (progress)
+            progress->Clear();
+        ExitWithError(Program, "there is not enough memory for this render");
     } catch (const std::exception& failure) {
         if (progress)
             progress->Clear();

@@ -97,7 +97,8 @@ bool ResolveSpell(TSpellFramesOptions& Options, const std::string& Typed, bool T
 {
     const std::string file = Options.SpellsFile.empty() ? DefaultSpellsFileFor(Options.Sprite) : Options.SpellsFile;
     try {
-        if (!Options.SpellsFile.empty() || std::filesystem::exists(FilePath(file)))
+        std::error_code unknown;
+        if (!Options.SpellsFile.empty() || std::filesystem::exists(FilePath(file), unknown))
             Options.FileSpells = ReadSpellsFile(file);
     } catch (const std::exception& Failure) {
         Error = ToolMessage(Failure.what());

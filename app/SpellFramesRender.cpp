@@ -29,6 +29,8 @@ void Load(TBitmap& Bitmap, const std::string& File)
         throw;
     } catch (const ECannotOpenFile& error) {
         throw ERenderFailed(ToolMessage(error.what()));
+    } catch (const EFileTooLargeToHold& error) {
+        throw ERenderFailed(error.what());
     } catch (const std::exception& error) {
         throw ERenderFailed(PrintableText(File) + ": " + ToolMessage(error.what()));
     }
@@ -46,6 +48,10 @@ auto ReadingTheSprite(const TSpellFramesOptions& Options, TRead Read)
         throw ERenderFailed(ToolMessage(error.what()));
     } catch (const ECharacterFileError& error) {
         throw ERenderFailed(ToolMessage(error.what()));
+    } catch (const EFileTooLargeToHold& error) {
+        throw ERenderFailed(error.what());
+    } catch (const std::bad_alloc&) {
+        throw ERenderFailed(EFileTooLargeToHold(Options.Sprite).what());
     } catch (const std::exception& error) {
         throw ERenderFailed(PrintableText(Options.Sprite) + ": " + ToolMessage(error.what()));
     }
@@ -71,7 +77,7 @@ TSpellRenderer::TSpellRenderer(const TSpellFramesOptions& Options)
     if (!Options.Alone)
         Load(tile_, Options.Tile); // alone, the frames have no floor
     const std::vector<TFrameTag> tags = character.Tags;
-    if (!character_.Load(std::move(character), Options.Tag))
+    if (!ReadingTheSprite(Options, [&] { return character_.Load(std::move(character), Options.Tag); }))
         throw ERenderFailed(tags.empty() ? PrintableText(Options.Sprite) + " has no tags, so no tag \""
                 + QuotedText(Options.Tag) + "\""
                                          : "no tag \"" + QuotedText(Options.Tag) + "\" in "

@@ -28,7 +28,7 @@ public:
     static EInvalidBitmap Png(std::string Reason)
     {
         const std::string_view words = std::string_view(Reason).substr(Reason.rfind("PNG: ", 0) == 0 ? 5 : 0);
-        return EInvalidBitmap("PNG image is not valid (" + QuotedText(words) + ")", std::move(Reason));
+        return EInvalidBitmap("PNG image is not valid: " + QuotedText(words), std::move(Reason));
     }
     const std::string& Reason() const { return reason_; }
 
@@ -39,4 +39,14 @@ private:
     {
     }
     std::string reason_;
+};
+
+// A file whose pixels, or what they take to read, the machine cannot hold:
+// an allocation for it failed. Its what() names the file.
+class EFileTooLargeToHold : public std::runtime_error {
+public:
+    explicit EFileTooLargeToHold(const std::string& FileName)
+        : std::runtime_error(PrintableText(FileName) + ": the file is too large to hold in memory")
+    {
+    }
 };

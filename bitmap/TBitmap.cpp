@@ -1,5 +1,6 @@
 #include "TBitmap.h"
 
+#include "BitmapErrors.h"
 #include "ImageDecoder.h"
 #include "TCanvas.h"
 
@@ -26,8 +27,12 @@ void TBitmap::SetSize(int Width, int Height, TColor Fill)
 
 void TBitmap::LoadFromFile(const std::string& FileName)
 {
-    const std::vector<std::uint8_t> bytes = ReadImageFile(FileName);
-    TakeImage(DecodeImage(bytes, matte_));
+    try {
+        const std::vector<std::uint8_t> bytes = ReadImageFile(FileName);
+        TakeImage(DecodeImage(bytes, matte_));
+    } catch (const std::bad_alloc&) {
+        throw EFileTooLargeToHold(FileName);
+    }
 }
 
 void TBitmap::TakeImage(TDecodedImage Image)

@@ -67,7 +67,10 @@ TCharacter DecodeCharacter(std::span<const std::uint8_t> File, const std::vector
     return StillCharacter(std::move(image));
 }
 
-TCharacter ReadCharacter(const std::string& File, const TCharacterOptions& Options, TColor Matte, TCharacterFiles* Files)
+namespace {
+
+TCharacter ReadCharacterFiles(const std::string& File, const TCharacterOptions& Options, TColor Matte,
+    TCharacterFiles* Files)
 {
     const std::vector<std::uint8_t> bytes = ReadImageFile(File);
     if (Files)
@@ -83,7 +86,9 @@ TCharacter ReadCharacter(const std::string& File, const TCharacterOptions& Optio
     }
     std::optional<std::vector<std::uint8_t>> sheetData;
     const std::string dataFile = SheetDataFileFor(File);
-    if (Options.FrameWidth <= 0 && dataFile != File && std::filesystem::exists(FilePath(dataFile))) {
+    // A name too long to take ".json" has no data beside it.
+    std::error_code unknown;
+    if (Options.FrameWidth <= 0 && dataFile != File && std::filesystem::exists(FilePath(dataFile), unknown)) {
         sheetData = ReadSheetData(dataFile);
         if (Files) {
             Files->SheetData = dataFile;
@@ -95,6 +100,17 @@ TCharacter ReadCharacter(const std::string& File, const TCharacterOptions& Optio
     } catch (const EDamagedCharacter& damage) {
         // A grid's trouble is the sheet's; a sheet's data's is its own.
         throw ECharacterFileError(sheetData ? dataFile : File, damage.what());
+    }
+}
+
+} // namespace
+
+TCharacter ReadCharacter(const std::string& File, const TCharacterOptions& Options, TColor Matte, TCharacterFiles* Files)
+{
+    try {
+        return ReadCharacterFiles(File, Options, Matte, Files);
+    } catch (const std::bad_alloc&) {
+        throw EFileTooLargeToHold(File);
     }
 }
 

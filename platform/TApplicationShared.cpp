@@ -3,6 +3,7 @@
 #include "TApplication.h"
 
 #include <algorithm>
+#include <new>
 #include <cstdio>
 
 TApplication* Application = nullptr;
@@ -12,6 +13,8 @@ void TApplication::HandleException(TObject* Sender)
     std::string message;
     try {
         throw;
+    } catch (const std::bad_alloc&) {
+        message = "There is not enough memory for this";
     } catch (const std::exception& error) {
         message = error.what();
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "BitmapErrors.h"
 #include "CharacterErrors.h"
 #include "FileBytes.h"
 #include "PrintableText.h"
@@ -34,11 +35,10 @@ const TBitmap* SpellTickOnSprite(TForm1& Form, int Tick)
 {
     if (!Form.State.Character.Animated())
         return Form.State.SpellRun.Tick(*Sprite, SpriteRows);
-    const int frame = Form.State.Character.FrameAt(Tick);
     const TBitmap* shown = Form.State.Character.Tick(Form.State.SpellRun, Tick);
-    Sprite->Assign(Form.State.Character.Copy(frame));
+    Sprite->Assign(Form.State.Character.Current());
     FillPixelArray(SpriteRows, *Sprite);
-    return shown == &Form.State.Character.Copy(frame) ? Sprite.get() : shown;
+    return shown == &Form.State.Character.Current() ? Sprite.get() : shown;
 }
 
 void StartSpellOnSprite(TForm1& Form)
@@ -55,7 +55,13 @@ bool StartUpComplete() { return Loaded(Sprite) && Loaded(Tile) && Loaded(FrameBu
 void TakeCharacter(TForm1& Form, TCharacter Read)
 {
     const std::vector<TFrameTag> tags = Read.Tags;
-    if (!Form.State.Character.Load(std::move(Read), Form.State.Tag))
+    bool loaded = false;
+    try {
+        loaded = Form.State.Character.Load(std::move(Read), Form.State.Tag);
+    } catch (const std::bad_alloc&) {
+        throw EFileTooLargeToHold(SpriteFile);
+    }
+    if (!loaded)
         throw ECharacterFileError(SpriteFile,
             "no tag \"" + QuotedText(Form.State.Tag) + "\""
                 + (tags.empty() ? std::string(": it has no tags") : "; its tags are " + QuotedText(TagNames(tags))));
@@ -150,7 +156,8 @@ std::string SpellsFileInUse() { return SpellsFile.empty() ? DefaultSpellsFileFor
 // there; throws ESpellsFileError or ECannotOpenFile otherwise.
 std::vector<TSpellDefinition> SpellsOfTheFile()
 {
-    if (SpellsFile.empty() && !std::filesystem::exists(FilePath(SpellsFileInUse())))
+    std::error_code unknown;
+    if (SpellsFile.empty() && !std::filesystem::exists(FilePath(SpellsFileInUse()), unknown))
         return {};
     return ReadSpellsFile(SpellsFileInUse());
 }

@@ -4,9 +4,10 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libhwy-dev libtomlplusplus-dev nlohmann-json3-dev libgif-dev libwebp-dev qt6-base-dev qt6-qpa-plugins
     qt6-wayland libxkbcommon-x11-0 fonts-wine fonts-dejavu-core)
 # chromium, godot3 and love draw the spells as shaders in the tests.
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev python3 xvfb xclip libx11-dev libxtst-dev xauth desktop-file-utils appstream dpkg-dev
+TEST_PACKAGES=(googletest strace libgtest-dev libgmock-dev python3 xvfb xclip libx11-dev libxtst-dev xauth desktop-file-utils appstream dpkg-dev
     weston wl-clipboard openbox xdotool chromium godot3 love)
-FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev libpng-dev libtomlplusplus-dev libhwy-dev libgif-dev nlohmann-json3-dev zlib1g-dev)
+FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev libpng-dev libtomlplusplus-dev libhwy-dev libgif-dev nlohmann-json3-dev zlib1g-dev
+    glslang-dev python3)
 # The core's cross build for 64-bit ARM: Debian's cross compiler, the arm64
 # libraries side by side with the machine's own, and qemu to run the tests.
 ARM64_PACKAGES=(cmake make g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64 libhwy-dev:arm64 libgif-dev:arm64 nlohmann-json3-dev

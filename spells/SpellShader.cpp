@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -14,13 +15,6 @@ std::string Lower(std::string Text)
     for (char& c : Text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return Text;
-}
-
-// How many times Step has run by tick T, T included.
-int RunsBy(const TSpellStep& Step, int T)
-{
-    const int last = std::min(T, Step.Until ? *Step.Until - 1 : INT_MAX);
-    return last < Step.From ? 0 : (last - Step.From) / Step.Every + 1;
 }
 
 std::string Until(const TSpellStep& Step) { return GlslInt(Step.Until ? *Step.Until : INT_MAX); }
@@ -187,7 +181,7 @@ std::string BuiltUp(const TSpellDefinition& Spell)
             if (steps[i].Snippet->Settles)
                 continue;
             const TSpellStep& step = *steps[i].Step;
-            const int before = RunsBy(step, settleTick - 1) + (i < settler && step.RunsAt(settleTick) ? 1 : 0);
+            const int before = step.RunsBy(settleTick - 1) + (i < settler && step.RunsAt(settleTick) ? 1 : 0);
             if (before > 0)
                 split += Indented(Applied(steps[i], GlslInt(before)));
             after += Applied(steps[i], RunsByT(step) + " - " + GlslInt(before));
@@ -209,16 +203,28 @@ std::string SpellTick(const TSpellDefinition& Spell)
 }
 
 // The sprite's texels a pixel reads at most: each look step's reads of the
-// picture before it, down to the one texel of the built-up sprite.
-long long TexelReads(const TSpellDefinition& Spell)
+// picture before it, down to the one texel of the built-up sprite. A count
+// past what 64 bits hold stops there.
+constexpr std::uint64_t MostCountedReads = UINT64_MAX;
+
+std::uint64_t TexelReads(const TSpellDefinition& Spell)
 {
-    long long reads = 1;
+    std::uint64_t reads = 1;
     for (const TSpellStep& step : Spell.Steps) {
         const TShaderSnippet& snippet = EntryOf(step.Effect).Shader;
-        if (snippet.Reads)
-            reads *= snippet.Reads(step);
+        if (!snippet.Reads)
+            continue;
+        const auto times = std::uint64_t(snippet.Reads(step));
+        reads = reads > MostCountedReads / times ? MostCountedReads : reads * times;
     }
     return reads;
+}
+
+std::string ReadsLine(const TSpellDefinition& Spell)
+{
+    const std::uint64_t reads = TexelReads(Spell);
+    return reads == MostCountedReads ? "// A pixel reads more texels than 64 bits count.\n"
+                                     : "// A pixel reads at most " + std::to_string(reads) + " texels.\n";
 }
 
 std::string Header(const TSpellDefinition& Spell, TShaderLanguage Language)
@@ -235,7 +241,7 @@ std::string Header(const TSpellDefinition& Spell, TShaderLanguage Language)
           "// Set tick from whole milliseconds (ms / 75). A texel of alpha below 128, or pure white,\n"
           "// is background. frame = (x, y, w, h) in texels draws one frame of a sheet; all 0, the\n"
           "// whole texture.\n"
-          "// A pixel reads at most " + std::to_string(TexelReads(Spell)) + " texels.\n";
+        + ReadsLine(Spell);
     switch (Language) {
     case TShaderLanguage::GlslEs300:
         return "#version 300 es\n" + about

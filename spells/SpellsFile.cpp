@@ -376,13 +376,14 @@ std::string WithQuotesBounded(std::string_view Description)
     std::string out;
     for (std::size_t at = 0; at < Description.size();) {
         const std::size_t open = Description.find('\'', at);
-        const std::size_t close = open == std::string_view::npos ? open : Description.find('\'', open + 1);
-        if (close == std::string_view::npos) {
+        if (open == std::string_view::npos) {
             out += Description.substr(at);
             break;
         }
+        // toml++ may cut a long quote short before its closing quote.
+        const std::size_t close = std::min(Description.find('\'', open + 1), Description.size());
         out += std::string(Description.substr(at, open + 1 - at)) + QuotedText(Description.substr(open + 1, close - open - 1))
-            + "'";
+            + (close < Description.size() ? "'" : "");
         at = close + 1;
     }
     return out;

@@ -422,7 +422,7 @@ TEST_P(BadBitmaps, RaiseBitmapImageIsNotValid)
         // A file that is a PNG by its first bytes says libpng's reason,
         // whatever its name; anything else the one fixed text.
         if (error.Reason().rfind("PNG: ", 0) == 0)
-            EXPECT_EQ(error.what(), "PNG image is not valid (" + error.Reason().substr(5) + ")");
+            EXPECT_EQ(error.what(), "PNG image is not valid: " + error.Reason().substr(5));
         else
             EXPECT_STREQ(error.what(), "Bitmap image is not valid");
         EXPECT_FALSE(error.Reason().empty());

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -21,6 +22,7 @@ constexpr TBgrPixel White { 255, 255, 255 };
 constexpr TBgrPixel Red { 0, 0, 255 };
 constexpr TBgrPixel Green { 0, 255, 0 };
 constexpr TBgrPixel Blue { 255, 0, 0 };
+constexpr TBgrPixel Black { 0, 0, 0 };
 
 TBgrPixel At(const TDecodedImage& Frame, int X, int Y)
 {
@@ -28,14 +30,15 @@ TBgrPixel At(const TDecodedImage& Frame, int X, int Y)
     return { p[0], p[1], p[2] };
 }
 
-// A frame's pixels as one letter each: W white, R red, G green, B blue, ? other.
+// A frame's pixels as one letter each: W white, R red, G green, B blue, K
+// black, ? other.
 std::string Picture(const TDecodedImage& Frame)
 {
     std::string out;
     for (int y = 0; y < Frame.Height; ++y) {
         for (int x = 0; x < Frame.Width; ++x) {
             const TBgrPixel p = At(Frame, x, y);
-            out += p == White ? 'W' : p == Red ? 'R' : p == Green ? 'G' : p == Blue ? 'B' : '?';
+            out += p == White ? 'W' : p == Red ? 'R' : p == Green ? 'G' : p == Blue ? 'B' : p == Black ? 'K' : '?';
         }
         out += y + 1 < Frame.Height ? "|" : "";
     }
@@ -224,6 +227,96 @@ TEST(GifCharacter, AScreenLargerThanItsFramesIsReadAtTheirReach)
     EXPECT_EQ(character.Notes[0], "its picture of 5000 x 4000 pixels reaches past its frames; it is read as 3 x 2");
 }
 
+// As browsers show it, a screen within a few times what its frames reach,
+// or a small one, is read whole.
+TEST(GifCharacter, ASmallScreenOrOneNearItsFramesReachIsReadWhole)
+{
+    const TCharacter small = Decode(BuildGif(4, 4, { GifFrame(0, 0, 2, 2, 1, 1), GifFrame(1, 1, 2, 2, 3, 1) }));
+    EXPECT_EQ(small.Width, 4);
+    EXPECT_EQ(small.Height, 4);
+    EXPECT_EQ(Picture(small.Frames[1]), "RRWW|RBBW|WBBW|WWWW");
+    EXPECT_TRUE(small.Notes.empty());
+    // 400 x 400 reached, a screen of 700 x 700: within four times.
+    const TCharacter near = Decode(BuildGif(700, 700, { GifFrame(0, 0, 400, 400, 2, 1) }));
+    EXPECT_EQ(near.Width, 700);
+    EXPECT_EQ(near.Height, 700);
+    EXPECT_TRUE(near.Notes.empty());
+    // Past four times, it is read at the frames' reach, with a note.
+    const TCharacter far = Decode(BuildGif(900, 900, { GifFrame(0, 0, 400, 400, 2, 1) }));
+    EXPECT_EQ(far.Width, 400);
+    EXPECT_EQ(far.Notes.size(), 1u);
+}
+
+// The GIF with every palette taken out, as giflib writes none.
+std::vector<std::uint8_t> WithoutPalettes(std::vector<std::uint8_t> Gif)
+{
+    const auto tableBytes = [](std::uint8_t Flags) { return std::size_t(3) << ((Flags & 7) + 1); };
+    std::size_t at = 13;
+    if (Gif[10] & 0x80) {
+        Gif.erase(Gif.begin() + 13, Gif.begin() + std::ptrdiff_t(13 + tableBytes(Gif[10])));
+        Gif[10] &= 0x7F;
+    }
+    const auto skipBlocks = [&] {
+        while (Gif[at] != 0)
+            at += Gif[at] + 1u;
+        ++at;
+    };
+    while (Gif[at] != 0x3B) {
+        if (Gif[at] == 0x21) {
+            at += 2;
+            skipBlocks();
+            continue;
+        }
+        std::uint8_t& flags = Gif[at + 9];
+        if (flags & 0x80) {
+            Gif.erase(Gif.begin() + std::ptrdiff_t(at + 10), Gif.begin() + std::ptrdiff_t(at + 10 + tableBytes(flags)));
+            flags &= 0x78;
+        }
+        at += 11; // the descriptor and the code size
+        skipBlocks();
+    }
+    return Gif;
+}
+
+// What browsers show of a GIF no strict reader takes: a colour past the
+// palette's end and a frame with no palette at all show opaque black, and a
+// frame of no pixels shows the picture as it stands, for its time.
+TEST(GifCharacter, ColoursPastThePaletteShowBlackAndAFrameOfNoPixelsIsAFrame)
+{
+    TGifFrame short_ = GifFrame(0, 0, 2, 1, 0, 1);
+    short_.Palette = { { 255, 0, 0 }, { 0, 255, 0 } };
+    short_.Indices = { 1, 3 };
+    EXPECT_EQ(Picture(Decode(BuildGif(2, 1, { short_ })).Frames[0]), "GK");
+    EXPECT_EQ(Picture(Decode(WithoutPalettes(BuildGif(2, 1, { GifFrame(0, 0, 2, 1, 1, 1) }))).Frames[0]), "KK");
+
+    // giflib writes no data blocks for a frame of no pixels: one is put in
+    // by hand, before the second frame's control block, with half a
+    // second's delay and an empty run of data.
+    std::vector<std::uint8_t> gif = BuildGif(2, 1, { GifFrame(0, 0, 2, 1, 1, 1), GifFrame(1, 0, 1, 1, 3, 1) });
+    const std::uint8_t control[] = { 0x21, 0xF9 };
+    const auto second = std::search(gif.begin() + 14, gif.end(), std::begin(control), std::end(control));
+    gif.insert(second, { 0x21, 0xF9, 4, 4, 50, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0 });
+    const TCharacter empty = Decode(gif);
+    ASSERT_EQ(empty.Frames.size(), 3u);
+    EXPECT_EQ(Picture(empty.Frames[1]), "RR");
+    EXPECT_EQ(empty.DurationsMs[1], 500);
+    EXPECT_EQ(Picture(empty.Frames[2]), "RB");
+}
+
+// Every pixel a frame decodes counts against the pixel limit, shown or
+// not: a frame far larger than a small screen is refused, not decoded.
+TEST(GifCharacter, AFrameFarLargerThanItsScreenCountsEveryPixelItDecodes)
+{
+    const std::vector<std::uint8_t> gif = BuildGif(1, 1, { GifFrame(0, 0, 1024, 1024, 1, 1) });
+    try {
+        DecodeCharacter(gif, nullptr, {}, clWhite, 1 << 19);
+        ADD_FAILURE() << "decoded a million pixels within half as many";
+    } catch (const EDamagedCharacter& damage) {
+        EXPECT_STREQ(damage.what(), "its frames hold more pixels than an image may have");
+    }
+    EXPECT_EQ(DecodeCharacter(gif, nullptr, {}, clWhite, 1 << 20).Width, 1);
+}
+
 // ---- sheets ----
 
 // A sheet of 3 x 2 cells of 2 x 1 pixels: the first four hold colours, the
@@ -297,6 +390,18 @@ TEST(SheetCharacter, DataThatCannotBeUsedIsNamedPrecisely)
             "frame 0's \"duration\" is out of range (-5)" },
         { R"({"frames":[{"frame":{"x":0,"y":0,"w":1,"h":1},"duration":1e400}]})",
             "a number is out of range (1e400)" },
+        // A whole number past 64 bits is out of range as written, not "no whole number".
+        { R"({"frames":[{"frame":{"x":0,"y":0,"w":1,"h":1},"duration":18446744073709551617}]})",
+            "a number is out of range (18446744073709551617)" },
+        { R"({"frames":[{"frame":{"x":0,"y":0,"w":1,"h":)" + std::string(100000, '7') + "}}]}",
+            "a number is out of range (" + std::string(80, '7') + "\u2026)" },
+        { R"({"frames":{")" + std::string(5000, 'n') + R"(":{"frame":{"x":3,"y":0,"w":2,"h":2}}}})",
+            "frame \"" + std::string(80, 'n') + "\u2026\" lies outside the sheet" },
+        // Nesting is measured before anything is built; strings hold none.
+        { R"({"x":)" + std::string(300, '[') + std::string(300, ']') + R"(,"frames":[]})",
+            "its arrays and objects nest 301 levels deep; at most 256 are read" },
+        { R"({"x":")" + std::string(300, '[') + R"(","frames":[]})", "no frames" },
+        { R"({"x":)" + std::string(255, '[') + std::string(255, ']') + R"(,"frames":[]})", "no frames" },
         { R"({"meta":{}})", "no \"frames\"" },
         { R"({"frames":[]})", "no frames" },
         { R"({"frames":[{"frame":{"x":0,"y":0,"w":2,"h":2},"rotated":true}]})",
@@ -342,6 +447,11 @@ TEST(CharacterFile, ASheetTakesTheDataBesideItAndItsTroubleNamesThatFile)
     WriteFile(sheet, Json("not an image"));
     EXPECT_THROW(ReadCharacter(sheet), EInvalidBitmap);
     EXPECT_THROW(ReadCharacter((dir.Path() / "missing.png").string()), ECannotOpenFile);
+    // A name of 255 bytes, the most a folder takes, has no room for
+    // ".json": it has no data beside it, and is read as it stands.
+    const std::string longest = (dir.Path() / (std::string(251, 'n') + ".png")).string();
+    WriteFile(longest, PngRgba(4, 2, PackedSheet));
+    EXPECT_EQ(ReadCharacter(longest).Frames.size(), 1u);
 }
 
 // ---- .aseprite ----
@@ -597,6 +707,30 @@ TEST(CharacterFile, ALongReadStopsAtTheInterruptionCheck)
         checks = 0;
         EXPECT_THROW(Decode(file, nullptr, file[0] == 0x89 ? TCharacterOptions { 2, 2, 100 } : TCharacterOptions {}),
             TInterrupted);
+    }
+    SetReadInterruptionCheck(nullptr);
+}
+
+// Ctrl+C is taken within a frame too, not only between frames: a frame
+// whose composition is long checks as its rows go, and so does a large
+// GIF frame as it decodes.
+TEST(CharacterFile, TheInterruptionCheckRunsWithinAFrame)
+{
+    static int checks = 0;
+    SetReadInterruptionCheck([] { ++checks; });
+    TAseFile ase;
+    ase.Width = 1;
+    ase.Height = 4096;
+    ase.Layers = { { "l" } };
+    std::vector<std::uint8_t> red;
+    for (int y = 0; y < 4096; ++y)
+        red.insert(red.end(), { 255, 0, 0, 255 });
+    ase.Frames = { { 100, { Cel(0, 0, 0, 1, 4096, red, 0) } } }; // raw: no inflating to check between
+    TGifFrame gif = GifFrame(0, 0, 1, 4096, 1, 1);
+    for (const std::vector<std::uint8_t>& file : { BuildAseprite(ase), BuildGif(1, 4096, { gif }) }) {
+        checks = 0;
+        Decode(file);
+        EXPECT_GE(checks, 8) << "checked " << checks << " times in one frame of 4096 rows";
     }
     SetReadInterruptionCheck(nullptr);
 }

@@ -271,7 +271,7 @@ TEST_P(DamagedPngAtStartUp, ReportsOnceAndKeepsRunning)
     Create();
     // A PNG's fault in libpng's words.
     ASSERT_EQ(Errors.size(), 1u) << png.Name << " as " << damaged;
-    EXPECT_EQ(Errors[0].rfind("PNG image is not valid (", 0), 0u) << Errors[0];
+    EXPECT_EQ(Errors[0].rfind("PNG image is not valid: ", 0), 0u) << Errors[0];
     Form->Show();
     RunEventsFor(300);
     EXPECT_EQ(Errors.size(), 1u);

@@ -6,9 +6,13 @@
 #include "CharacterFile.h"
 #include "HostileFiles.h"
 #include "PeakMemory.h"
+#include "PngFile.h"
+#include "TBitmap.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -21,12 +25,13 @@ struct TRead {
     std::size_t PeakBytes = 0;
 };
 
-TRead Read(const std::vector<std::uint8_t>& File, TCharacterOptions Options = {})
+TRead Read(const std::vector<std::uint8_t>& File, TCharacterOptions Options = {},
+    const std::vector<std::uint8_t>* SheetData = nullptr)
 {
     TRead read;
     ResetPeakMemory();
     try {
-        const TCharacter character = DecodeCharacter(File, nullptr, Options);
+        const TCharacter character = DecodeCharacter(File, SheetData, Options);
         read.Outcome = "read " + std::to_string(character.Width) + "x" + std::to_string(character.Height) + ", "
             + std::to_string(character.Frames.size()) + " frames";
     } catch (const EDamagedCharacter& damage) {
@@ -42,7 +47,13 @@ struct THostileCase {
     TCharacterOptions Options;
     std::string Outcome;
     std::size_t MostBytes;
+    // The JSON beside a sheet that Build makes, where the file is that.
+    std::function<std::vector<std::uint8_t>()> SheetData = nullptr;
 };
+
+std::vector<std::uint8_t> Sheet() { return PngRgba(2, 1, std::vector<TBgrPixel>(2, TBgrPixel { 0, 0, 255 })); }
+
+std::vector<std::uint8_t> Text(const std::string& Json) { return { Json.begin(), Json.end() }; }
 
 class HostileFiles : public ::testing::TestWithParam<THostileCase> {};
 
@@ -50,7 +61,8 @@ class HostileFiles : public ::testing::TestWithParam<THostileCase> {};
 TEST_P(HostileFiles, TakeMemoryForWhatTheyHoldNotWhatTheyClaim)
 {
     const std::vector<std::uint8_t> file = GetParam().Build();
-    const TRead read = Read(file, GetParam().Options);
+    const std::vector<std::uint8_t> data = GetParam().SheetData ? GetParam().SheetData() : std::vector<std::uint8_t>();
+    const TRead read = Read(file, GetParam().Options, GetParam().SheetData ? &data : nullptr);
     EXPECT_EQ(read.Outcome, GetParam().Outcome);
     EXPECT_LE(read.PeakBytes, GetParam().MostBytes) << read.PeakBytes / MiB << " MiB";
 }
@@ -69,7 +81,23 @@ INSTANTIATE_TEST_SUITE_P(EachKind, HostileFiles,
         THostileCase { "GridOfMillionsOfCells", [] { return SheetWithALastPixel(2048); }, { 1, 1, 100 },
             "more than 256 frames", 14 * MiB },
         THostileCase { "GifScreenLargerThanItsFrames", [] { return GifWithALargeScreen(16384); }, {},
-            "read 1x1, 1 frames", 2 * MiB }),
+            "read 1x1, 1 frames", 2 * MiB },
+        // Nested deep, small files that recursion would have overflowed on.
+        THostileCase { "SheetDataNested100000Deep", Sheet, {}, "its arrays and objects nest 100001 levels deep; at most 256 are read",
+            MiB, [] { return Text(R"({"x":)" + std::string(100000, '[') + std::string(100000, ']') + R"(,"frames":[]})"); } },
+        THostileCase { "SheetDataOfOpenBrackets", Sheet, {}, "its arrays and objects nest 8388608 levels deep; at most 256 are read",
+            MiB, [] { return std::vector<std::uint8_t>(std::size_t(8) << 20, '['); } },
+        THostileCase { "AsepriteGroupsNested50000Deep", [] { return AsepriteWithNestedGroups(50000); }, {},
+            "its groups nest 50000 levels deep; at most 256 are read", 16 * MiB },
+        // Frames past the 257th are not read: they take no memory.
+        THostileCase { "SheetDataOf100000KeyedFrames", Sheet, {}, "more than 256 frames", MiB,
+            [] { return SheetDataWithKeyedFrames(100000); } },
+        // A large canvas with nothing on it holds its frame and no more.
+        THostileCase { "AsepriteCanvasOfEmptyGroups", [] { return AsepriteWithEmptyGroups(4096, 2); }, {},
+            "read 4096x4096, 1 frames", 50 * MiB },
+        // Linked cels share their pixels, but each is composed in every frame.
+        THostileCase { "AsepriteLinkedCelsComposedInEveryFrame", [] { return AsepriteWithLinkedCels(128, 200, 256); }, {},
+            "its layers take more work to compose than an image may have pixels", 24 * MiB }),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Every row a cel inflates counts against the pixel limit, kept or not: a
@@ -99,6 +127,36 @@ TEST(HostileFiles, CelsCountEveryRowTheyDecodeAgainstThePixelLimit)
     } catch (const EDamagedCharacter& damage) {
         EXPECT_STREQ(damage.what(), "its cels hold more pixels than an image may have");
     }
+}
+
+// A file whose pixels the machine cannot hold is named, and said to be too
+// large to hold, rather than the allocator's own word.
+TEST(HostileFiles, AFileTooLargeToHoldIsNamed)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kestrin-too-large";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "big.png").string();
+    {
+        const std::vector<std::uint8_t> png = PngRgba(2048, 2048, std::vector<TBgrPixel>(2048 * 2048, TBgrPixel { 0, 0, 255 }));
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
+    SetAllocationLimit(4 * MiB);
+    std::string character, bitmap;
+    try {
+        ReadCharacter(file);
+    } catch (const std::exception& error) {
+        character = error.what();
+    }
+    try {
+        TBitmap tile;
+        tile.LoadFromFile(file);
+    } catch (const std::exception& error) {
+        bitmap = error.what();
+    }
+    SetAllocationLimit(0);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(character, file + ": the file is too large to hold in memory");
+    EXPECT_EQ(bitmap, file + ": the file is too large to hold in memory");
 }
 
 } // namespace

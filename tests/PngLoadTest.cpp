@@ -353,7 +353,7 @@ TEST_P(BadPngFiles, RaiseLibpngsReasonAndKeepThePixels)
             EXPECT_STREQ(error.what(), "Bitmap image is not valid");
         } else {
             ASSERT_EQ(error.Reason().rfind("PNG: ", 0), 0u) << error.Reason();
-            EXPECT_EQ(error.what(), "PNG image is not valid (" + error.Reason().substr(5) + ")");
+            EXPECT_EQ(error.what(), "PNG image is not valid: " + error.Reason().substr(5));
             EXPECT_GT(error.Reason().size(), 5u);
         }
     }

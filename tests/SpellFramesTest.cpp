@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -163,7 +164,11 @@ TEST_P(SpellFramesDamagedPng, OneLineAndStatusTwo)
     WriteFile("damaged.png", png.Bytes);
     const TProgramResult run = Run({ "--spell", "Stone", option, "damaged.png", "--out", "x.png" });
     EXPECT_EQ(run.ExitStatus, 2) << png.Name;
-    EXPECT_EQ(run.Err, "spell-frames: damaged.png: bitmap image is not valid\n") << png.Name;
+    // One line, with libpng's reason.
+    const std::string start = "spell-frames: damaged.png: PNG image is not valid: ";
+    EXPECT_EQ(run.Err.rfind(start, 0), 0u) << run.Err;
+    EXPECT_GT(run.Err.size(), start.size() + 2) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
     EXPECT_FALSE(std::filesystem::exists("x.png"));
 }
 

@@ -180,7 +180,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SpellsFileMistake,
             "'degrees' must be a whole number from -360 to 360, or key frames" },
         TMistakeCase { "HueKeyFrameOutOfRange", OneStep("effect = \"hue\"\ndegrees = [[0, 0], [4, 400]]\n"), 5, 24,
             "'degrees' must be a whole number from -360 to 360" },
-        TMistakeCase { "NameWithAC1Control", "[[spell]]\nname = \"Hit\\u0085Flash\"\n", 2, 8, "no control characters" }),
+        TMistakeCase { "NameWithAC1Control", "[[spell]]\nname = \"Hit\\u0085Flash\"\n", 2, 8, "no control characters" },
+        // Nesting that toml++ would build and free by recursion, measured first.
+        TMistakeCase { "DottedKeyOf40000Parts", "a" + Repeated(".a", 40000) + " = 1\n", 1, 1,
+            "its tables and arrays nest 40000 levels deep; at most 256 are read" },
+        TMistakeCase { "HeaderOf200Parts", "# a header\n\n[" + Repeated("a.", 199) + "a]\n", 3, 1,
+            "its tables and arrays nest 400 levels deep; at most 256 are read" },
+        TMistakeCase { "InlineTablesAndDottedKeys", "x = 1\nb = " + Repeated("{ c.d = ", 130) + "1" + Repeated(" }", 130) + "\n",
+            2, 1029, "its tables and arrays nest 260 levels deep" },
+        TMistakeCase { "ArraysOfInlineTables", "[[spell]]\nname = \"A\"\nx = " + Repeated("[{y = ", 200) + "1"
+                + Repeated("}]", 200) + "\n", 3, 767, "nest 402 levels deep" }),
     [](const testing::TestParamInfo<TMistakeCase>& Info) { return Info.param.Name; });
 
 // Names count as users count them: characters, not bytes.
@@ -226,6 +235,49 @@ channel = "Green"
     EXPECT_EQ(steps[1].Colours, (std::vector<TRgb> { { 0, 0, 0 }, { 255, 255, 255 } }));
     EXPECT_EQ(steps[2].Colour, (TRgb { 255, 0, 0 }));
     EXPECT_EQ(steps[3].Channel, 1);
+}
+
+// The nesting is measured as toml++ builds it: strings, comments, numbers
+// and dates hold no levels, so a file of the sort artists write, with
+// brackets and dots in its text, is read as it always was.
+TEST(SpellsFile, BracketsAndDotsInTextAndValuesAreNoNesting)
+{
+    const std::string text = "# [[[[[[ a.b.c.d ]]]]]] {{{{\n"
+                             "[[spell]] # [[[[\n"
+                             "name = \"A.B.C [[[[{{{{\" # ]]\n"
+                             "[[spell.step]]\n"
+                             "effect = 'tint' # .\n"
+                             "colour = \"\"\"#ff\\\n  0000\"\"\"\n"
+                             "amount = [ [0, 0.5],\n  # [[[[[\n  [3, 1.0e0] ]\n";
+    const auto spells = ParseSpells(text + Repeated("# " + std::string(400, '[') + "\n", 3), "ok.toml");
+    ASSERT_EQ(spells.size(), 1u);
+    EXPECT_EQ(spells[0].Name, "A.B.C [[[[{{{{");
+    EXPECT_EQ(spells[0].Steps[0].Colour, (TRgb { 255, 0, 0 }));
+    // Just within the limit, the mistake found is the file's own, not its depth.
+    try {
+        ParseSpells("a" + Repeated(".a", 255) + " = 1\n", "deep.toml");
+        ADD_FAILURE() << "read";
+    } catch (const ESpellsFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("unknown key 'a'"), std::string::npos) << error.what();
+    }
+}
+
+// A message quotes at most 80 characters of what the file holds.
+TEST(SpellsFile, MessagesQuoteAtMostEightyCharactersOfTheText)
+{
+    const std::string name(100000, 'x');
+    for (const std::string& text : { OneStep("effect = \"" + name + "\"\n"), "[[spell]]\n" + name + " = 1\n",
+             "[[spell]]\n" + name + " = 1\n" + name + " = 2\n" }) {
+        try {
+            ParseSpells(text, "long.toml");
+            ADD_FAILURE() << "read";
+        } catch (const ESpellsFileError& error) {
+            const std::string what = error.what();
+            EXPECT_LT(what.size(), 400u) << what.substr(0, 400);
+            EXPECT_NE(what.find(std::string(80, 'x') + "\u2026"), std::string::npos) << what;
+            EXPECT_EQ(what.find(std::string(81, 'x')), std::string::npos) << what;
+        }
+    }
 }
 
 // No file, however large or deep, is read without bound.

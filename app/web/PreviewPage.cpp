@@ -3,6 +3,7 @@
 // page (page.js) writes what the user picks, drops or types into the
 // current folder and tells the form through the calls below, as a save
 // on the desktop tells it through its file watchers.
+#include "PageFiles.h"
 #include "SpellFramesOptions.h"
 #include "SpellFramesRender.h"
 #include "SpellLabels.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,14 +36,6 @@ const char* Answered(std::string Text)
 {
     Answer = std::move(Text);
     return Answer.c_str();
-}
-
-// A file name as the page's folder takes it: no folder, nothing hidden
-// behind "." or "..". The page names files by their base names only.
-bool PlainName(const std::string& Name)
-{
-    return !Name.empty() && Name != "." && Name != ".." && Name.find('/') == std::string::npos
-        && Name.find('\0') == std::string::npos;
 }
 
 // The sprite frame's area in the window, as spell-frames cuts each frame.
@@ -230,6 +224,8 @@ EMSCRIPTEN_KEEPALIVE const char* page_export(const char* Out, const char* Data, 
     TRandomSource* shown = SetRandomSource(&fresh);
     try {
         RenderOutputs(*options, {});
+    } catch (const std::bad_alloc&) {
+        error = "there is not enough memory for this export";
     } catch (const std::exception& Failure) {
         error = Failure.what();
     }

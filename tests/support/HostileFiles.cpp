@@ -4,6 +4,8 @@
 #include "GifFile.h"
 #include "PngFile.h"
 
+#include <string>
+
 namespace {
 
 TAseCel LargeCel(int Layer, int Side)
@@ -72,4 +74,61 @@ std::vector<std::uint8_t> GifWithALargeScreen(int Side)
     frame.Palette = { { 255, 0, 0 }, { 0, 0, 255 } };
     frame.Indices = { 0 };
     return BuildGif(Side, Side, { frame });
+}
+
+std::vector<std::uint8_t> AsepriteWithNestedGroups(int Depth)
+{
+    TAseFile file;
+    file.Width = file.Height = 1;
+    file.GroupOpacityValid = true;
+    for (int level = 0; level < Depth; ++level)
+        file.Layers.push_back({ "g", 1, 1, level });
+    file.Layers.push_back({ "l", 1, 0, Depth });
+    TAseCel cel;
+    cel.Layer = Depth;
+    cel.Width = cel.Height = 1;
+    cel.Pixels = { 255, 0, 0, 255 };
+    file.Frames = { { 100, { cel } } };
+    return BuildAseprite(file);
+}
+
+std::vector<std::uint8_t> AsepriteWithEmptyGroups(int Side, int Count)
+{
+    TAseFile file;
+    file.Width = file.Height = Side;
+    file.GroupOpacityValid = true;
+    for (int i = 0; i < Count; ++i)
+        file.Layers.push_back({ "g", 1, 1, 0, 0, 128 });
+    file.Frames = { { 100, {} } };
+    return BuildAseprite(file);
+}
+
+std::vector<std::uint8_t> AsepriteWithLinkedCels(int Side, int Layers, int Frames)
+{
+    TAseFile file;
+    file.Width = file.Height = Side;
+    file.Frames = { { 100, {} } };
+    for (int i = 0; i < Layers; ++i) {
+        file.Layers.push_back({ "l" });
+        file.Frames[0].Cels.push_back(LargeCel(i, Side));
+    }
+    for (int f = 1; f < Frames; ++f) {
+        file.Frames.push_back({ 100, {} });
+        for (int i = 0; i < Layers; ++i) {
+            TAseCel link;
+            link.Layer = i;
+            link.Type = 1;
+            file.Frames.back().Cels.push_back(link);
+        }
+    }
+    return BuildAseprite(file);
+}
+
+std::vector<std::uint8_t> SheetDataWithKeyedFrames(int Count)
+{
+    std::string text = R"({"frames":{)";
+    for (int i = 0; i < Count; ++i)
+        text += (i ? "," : "") + std::string(R"("f)") + std::to_string(i) + R"(":{"frame":{"x":0,"y":0,"w":1,"h":1}})";
+    text += "}}";
+    return { text.begin(), text.end() };
 }

@@ -17,3 +17,13 @@ std::vector<std::uint8_t> AsepriteWithDamagedLargeCel(int Side);
 std::vector<std::uint8_t> SheetWithALastPixel(int Side);
 // A GIF whose screen is Side x Side, with one 1 x 1 frame.
 std::vector<std::uint8_t> GifWithALargeScreen(int Side);
+// A 1 x 1 .aseprite whose one image layer stands Depth groups deep.
+std::vector<std::uint8_t> AsepriteWithNestedGroups(int Depth);
+// A Side x Side .aseprite whose groups have an opacity, Count of them, none
+// holding a cel.
+std::vector<std::uint8_t> AsepriteWithEmptyGroups(int Side, int Count);
+// A Side x Side .aseprite of Layers full-canvas cels in its first frame,
+// each linked from every one of Frames frames.
+std::vector<std::uint8_t> AsepriteWithLinkedCels(int Side, int Layers, int Frames);
+// Sheet data of Count frames keyed by name.
+std::vector<std::uint8_t> SheetDataWithKeyedFrames(int Count);

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::atomic<std::size_t> held { 0 }, base { 0 }, peak { 0 };
+std::atomic<std::size_t> held { 0 }, base { 0 }, peak { 0 }, limit { 0 };
 
 // Each block carries its size in front, at the widest alignment asked for.
 constexpr std::size_t Header = 64;
@@ -14,7 +14,7 @@ constexpr std::size_t Header = 64;
 void* Allocate(std::size_t Size)
 {
     void* block = nullptr;
-    if (posix_memalign(&block, Header, Size + Header) != 0)
+    if ((limit != 0 && Size > limit) || posix_memalign(&block, Header, Size + Header) != 0)
         throw std::bad_alloc();
     *static_cast<std::size_t*>(block) = Size;
     const std::size_t now = held += Size;
@@ -42,6 +42,8 @@ void ResetPeakMemory()
 }
 
 std::size_t PeakBytes() { return peak.load() - base.load(); }
+
+void SetAllocationLimit(std::size_t Bytes) { limit = Bytes; }
 
 void* operator new(std::size_t Size) { return Allocate(Size); }
 void* operator new[](std::size_t Size) { return Allocate(Size); }

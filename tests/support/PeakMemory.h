@@ -8,3 +8,6 @@
 // above it since.
 void ResetPeakMemory();
 std::size_t PeakBytes();
+// From now on a single allocation of more than Bytes throws std::bad_alloc,
+// as on a machine that cannot hold it; 0 lifts the limit.
+void SetAllocationLimit(std::size_t Bytes);

@@ -177,7 +177,7 @@ TEST_F(OwnFiles, ABadFileNamedOnTheCommandLineIsReportedByItsName)
     StartWith({ "broken.png" });
     Window box = X->WaitForWindow(BoxTitle, 15s);
     ASSERT_NE(box, 0u);
-    EXPECT_NE(BoxText(box).find("\nPNG image is not valid (truncated file).\n"), std::string::npos) << BoxText(box);
+    EXPECT_NE(BoxText(box).find("\nPNG image is not valid: truncated file.\n"), std::string::npos) << BoxText(box);
     CloseBox(box);
     program_.reset();
     StartWith({ "no-such.png", "tile.bmp" });
