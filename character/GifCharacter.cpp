@@ -179,6 +179,7 @@ TCharacter DecodeGifCharacter(std::span<const std::uint8_t> File, std::int64_t M
     // A frame reaching past the screen is cut to it; the picture reaches as
     // far right and down as its frames do, and no further.
     int width = 0, height = 0;
+    std::int64_t decoded = 0;
     for (std::size_t i = 0; i < layout.Frames.size(); ++i) {
         TFramePlace& place = layout.Frames[i];
         if (std::int64_t(place.Width) * place.Height > std::int64_t(place.DataBytes + 1) * MostPixelsPerDataByte) {
@@ -187,6 +188,12 @@ TCharacter DecodeGifCharacter(std::span<const std::uint8_t> File, std::int64_t M
             layout.EndedEarly = true;
             break;
         }
+        // Every pixel a frame decodes counts, shown or not: a frame far
+        // larger than the picture costs what it holds, and is refused
+        // before any of it is decoded.
+        decoded += std::int64_t(place.Width) * place.Height;
+        if (decoded > MaxPixels)
+            Fail("its frames hold more pixels than an image may have");
         if (place.Left >= screenWidth || place.Top >= screenHeight || place.Width <= 0 || place.Height <= 0)
             continue; // nothing of it shows
         width = std::max(width, std::min(place.Left + place.Width, screenWidth));
@@ -219,7 +226,6 @@ TCharacter DecodeGifCharacter(std::span<const std::uint8_t> File, std::int64_t M
             + " pixels reaches past its frames; it is read as " + std::to_string(width) + " x " + std::to_string(height));
     TDecodedImage screen = BlankFrame(width, height);
     std::vector<GifPixelType> line;
-    std::int64_t decoded = 0;
     TControl control;
     bool ended = layout.EndedEarly;
     while (character.Frames.size() < layout.Frames.size()) {
@@ -269,11 +275,6 @@ TCharacter DecodeGifCharacter(std::span<const std::uint8_t> File, std::int64_t M
         for (int pass = 0; pass < passes && whole; ++pass) {
             const int start = desc.Interlace ? PassStart[pass] : 0, step = desc.Interlace ? PassStep[pass] : 1;
             for (int y = start; y < desc.Height; y += step) {
-                // Every pixel decoded counts, shown or not: a frame far
-                // larger than the picture costs what it holds.
-                decoded += desc.Width;
-                if (decoded > MaxPixels)
-                    Fail("its frames hold more pixels than an image may have");
                 if ((y & 63) == 0)
                     ThrowIfReadInterrupted();
                 if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR) {

@@ -60,9 +60,7 @@ bool TCharacterFrames::Load(TCharacter Character, const std::string& Tag)
     copies_.clear();
     copyPointers_.clear();
     rows_.clear();
-    if (!loaded_.empty())
-        alone_.Assign(*loaded_.front());
-    current_ = &alone_;
+    current_ = loaded_.empty() ? &alone_ : loaded_.front().get();
     return true;
 }
 
@@ -76,6 +74,10 @@ void TCharacterFrames::NextTag()
         tag_.reset();
     clock_ = TCharacterClock(character_, Tag());
 }
+
+// A still sprite keeps its one copy, built up a tick at a time: a pass a
+// tick, where building up alone takes a copy and a few passes.
+bool TCharacterFrames::AloneUnder(const TSpellRun& Run) const { return loaded_.size() > 1 && Run.FramesRunAlone(); }
 
 void TCharacterFrames::Restart()
 {
@@ -100,7 +102,7 @@ void TCharacterFrames::SetCopy(int Frame, const TBitmap& From)
 void TCharacterFrames::Start(TSpellRun& Run, const TSpellDefinition* Spell)
 {
     Run.Start(Spell, loadedPointers_);
-    if (Run.FramesRunAlone()) {
+    if (AloneUnder(Run)) {
         copies_.clear();
         copyPointers_.clear();
         rows_.clear();
@@ -112,7 +114,7 @@ void TCharacterFrames::Start(TSpellRun& Run, const TSpellDefinition* Spell)
 const TBitmap* TCharacterFrames::Tick(TSpellRun& Run, int Tick)
 {
     const int frame = FrameAt(Tick);
-    if (Run.FramesRunAlone()) {
+    if (AloneUnder(Run)) {
         alone_.Assign(*loaded_[std::size_t(frame)]);
         FillPixelArray(aloneRows_, alone_);
         current_ = &alone_;

@@ -37,8 +37,9 @@ public:
     // A selection of Spell: the run started on the frames as loaded. Where
     // its build-up draws at random, every frame has a working copy, built up
     // together tick by tick, the first frame first, so that the draws go
-    // frame by frame; otherwise there are no copies, and each tick builds
-    // up the frame it shows from its load alone (TSpellRun::TickAlone).
+    // frame by frame (and a still sprite has its one copy); otherwise there
+    // are no copies, and each tick builds up the frame it shows from its
+    // load alone (TSpellRun::TickAlone).
     void Start(TSpellRun& Run, const TSpellDefinition* Spell);
     // Tick Tick of Run; returns what the frame shows of the frame the clock
     // picks (null when a blink hides it).
@@ -57,6 +58,8 @@ public:
 private:
     // Every frame's working copy back to its load.
     void Restart();
+    // Whether each tick builds up the frame it shows alone.
+    bool AloneUnder(const TSpellRun& Run) const;
 
     TCharacter character_;
     TCharacterClock clock_;

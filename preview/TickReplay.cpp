@@ -12,10 +12,10 @@ std::size_t BytesOf(const TBitmap& Bitmap) { return std::size_t(Bitmap.Stride())
 
 // The frame area of Window at (Left, Top) into Area: the frame buffer's
 // size, as far as the window reaches.
-void CopyArea(TBitmap& Area, const TBitmap& FrameBuffer, const TBitmap& Window, int Left, int Top)
+void CopyArea(TBitmap& Area, int FrameWidth, int FrameHeight, const TBitmap& Window, int Left, int Top)
 {
-    const int width = std::max(0, std::min(FrameBuffer.Width(), Window.Width() - Left));
-    const int height = std::max(0, std::min(FrameBuffer.Height(), Window.Height() - Top));
+    const int width = std::max(0, std::min(FrameWidth, Window.Width() - Left));
+    const int height = std::max(0, std::min(FrameHeight, Window.Height() - Top));
     if (Area.Width() != width || Area.Height() != height)
         Area.SetSize(width, height);
     Area.Canvas()->Draw(-Left, -Top, &Window);
@@ -44,12 +44,9 @@ void TTickCheckpoints::Capture(const TBitmap& Sprite, const TBitmap& FrameBuffer
     const TPreviewLayout& Layout, const TSpellRun& Run, const TCharacterFrames* Character)
 {
     Forget();
-    auto first = Take(0, Sprite, FrameBuffer, Window, Layout.FrameLeft, Layout.FrameTop, Run, nullptr);
     const int frames = Character && Character->Count() > 0 ? Character->Count() : 0;
-    if (frames > 0 && SamePixels(Sprite, Character->Loaded(Character->FrameAt(0)))) {
-        first->SpriteAsLoaded = true;
-        first->Sprite.TakeImage({});
-    }
+    auto first = Take(0, Sprite, FrameBuffer, Window, Layout.FrameLeft, Layout.FrameTop, Run, nullptr,
+        frames > 0 ? &Character->Loaded(Character->FrameAt(0)) : nullptr);
     // Later ones hold the sprite whole, and the frames' copies where kept.
     eachBytes_ = std::max<std::size_t>(1, 2 * BytesOf(FrameBuffer) + BytesOf(first->WindowArea));
     if (Character && Character->KeepsCopies())
@@ -68,8 +65,17 @@ void TTickCheckpoints::TrimSpares()
 
 std::unique_ptr<TTickCheckpoints::TCheckpoint> TTickCheckpoints::Take(int Tick, const TBitmap& Sprite,
     const TBitmap& FrameBuffer, const TBitmap& Window, int Left, int Top, const TSpellRun& Run,
-    const TCharacterFrames* Character)
+    const TCharacterFrames* Character, const TBitmap* AsLoaded)
 {
+    // Kept, unless it is the frame as loaded, which a restore takes again.
+    const auto keep = [AsLoaded](TBitmap& Into, const TBitmap& From) {
+        if (AsLoaded && SamePixels(From, *AsLoaded)) {
+            Into.TakeImage({});
+            return true;
+        }
+        Into.Assign(From);
+        return false;
+    };
     std::unique_ptr<TCheckpoint> checkpoint;
     if (!spare_.empty()) {
         checkpoint = std::move(spare_.back());
@@ -78,10 +84,11 @@ std::unique_ptr<TTickCheckpoints::TCheckpoint> TTickCheckpoints::Take(int Tick, 
         checkpoint = std::make_unique<TCheckpoint>();
     }
     checkpoint->Tick = Tick;
-    checkpoint->Sprite.Assign(Sprite);
-    checkpoint->SpriteAsLoaded = false;
-    checkpoint->FrameBuffer.Assign(FrameBuffer);
-    CopyArea(checkpoint->WindowArea, FrameBuffer, Window, Left, Top);
+    checkpoint->SpriteAsLoaded = keep(checkpoint->Sprite, Sprite);
+    checkpoint->FrameBufferAsLoaded = keep(checkpoint->FrameBuffer, FrameBuffer);
+    checkpoint->FrameWidth = FrameBuffer.Width();
+    checkpoint->FrameHeight = FrameBuffer.Height();
+    CopyArea(checkpoint->WindowArea, FrameBuffer.Width(), FrameBuffer.Height(), Window, Left, Top);
     TakeRandom(checkpoint->Random);
     Run.SaveState(checkpoint->Run, Sprite);
     const int frames = Character && Character->KeepsCopies() ? Character->Count() : 0;
@@ -161,8 +168,9 @@ int TTickCheckpoints::Restore(
     for (const auto& checkpoint : kept_)
         if (checkpoint->Tick <= Tick)
             from = checkpoint.get();
-    Sprite.Assign(from->SpriteAsLoaded && Character ? Character->Loaded(Character->FrameAt(0)) : from->Sprite);
-    FrameBuffer.Assign(from->FrameBuffer);
+    const TBitmap* asLoaded = Character && Character->Count() > 0 ? &Character->Loaded(Character->FrameAt(0)) : nullptr;
+    Sprite.Assign(from->SpriteAsLoaded && asLoaded ? *asLoaded : from->Sprite);
+    FrameBuffer.Assign(from->FrameBufferAsLoaded && asLoaded ? *asLoaded : from->FrameBuffer);
     WindowArea.Assign(from->WindowArea);
     TPcg32* generator = CurrentPcg32();
     if (from->Random && generator)
@@ -199,6 +207,9 @@ void TTickCheckpoints::TakeFrame(const TBitmap& FrameBuffer, const TBitmap& Wind
         return;
     KeepOnlyTheFirst();
     kept_.front()->FrameBuffer.Assign(FrameBuffer);
+    kept_.front()->FrameBufferAsLoaded = false;
+    kept_.front()->FrameWidth = FrameBuffer.Width();
+    kept_.front()->FrameHeight = FrameBuffer.Height();
     TakeWindowArea(Window, Layout);
 }
 
@@ -208,7 +219,7 @@ void TTickCheckpoints::TakeWindowArea(const TBitmap& Window, const TPreviewLayou
         return;
     KeepOnlyTheFirst();
     TCheckpoint& first = *kept_.front();
-    CopyArea(first.WindowArea, first.FrameBuffer, Window, Layout.FrameLeft, Layout.FrameTop);
+    CopyArea(first.WindowArea, first.FrameWidth, first.FrameHeight, Window, Layout.FrameLeft, Layout.FrameTop);
 }
 
 std::size_t TTickCheckpoints::CheckpointBytes(const TCheckpoint& Checkpoint)

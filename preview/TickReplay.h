@@ -39,8 +39,8 @@ public:
     // much of it as the window holds). Forgets every checkpoint of an
     // earlier selection. A replay from the selection starts the spell over
     // from the frames as loaded, so this one holds no frames' copies, nor
-    // the sprite where it is its frame as loaded. Later checkpoints hold
-    // every frame's copy of a Character that keeps them.
+    // the sprite or the frame buffer where it is the frame as loaded. Later
+    // checkpoints hold every frame's copy of a Character that keeps them.
     void Capture(const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window, const TPreviewLayout& Layout,
         const TSpellRun& Run, const TCharacterFrames* Character = nullptr);
     bool Captured() const { return !kept_.empty(); }
@@ -78,7 +78,9 @@ private:
     struct TCheckpoint {
         int Tick = 0;
         TBitmap Sprite, FrameBuffer, WindowArea;
-        bool SpriteAsLoaded = false; // the character's first frame as loaded, not kept in Sprite
+        // The character's first frame as loaded, and so not kept.
+        bool SpriteAsLoaded = false, FrameBufferAsLoaded = false;
+        int FrameWidth = 0, FrameHeight = 0; // the frame buffer's, kept or not
         std::optional<TPcg32> Random; // none when a test scripts the draws
         TSpellRun::TState Run;
         std::vector<std::unique_ptr<TBitmap>> Frames; // a character's copies of its frames
@@ -91,9 +93,10 @@ private:
     // Spares beyond what the budget holds beside the kept ones go.
     void TrimSpares();
     void Thin(int Tick);
-    // The state now, in a spare checkpoint's storage where there is one.
+    // The state now, in a spare checkpoint's storage where there is one;
+    // a sprite or frame buffer whose pixels are AsLoaded's is not copied.
     std::unique_ptr<TCheckpoint> Take(int Tick, const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window,
-        int Left, int Top, const TSpellRun& Run, const TCharacterFrames* Character);
+        int Left, int Top, const TSpellRun& Run, const TCharacterFrames* Character, const TBitmap* AsLoaded = nullptr);
     static std::size_t CheckpointBytes(const TCheckpoint& Checkpoint);
     // What a checkpoint after the selection's holds, the most any has held.
     std::size_t eachBytes_ = 1;

@@ -383,7 +383,9 @@ TEST_F(OutputSafety, AReplacedOutputKeepsItsPermissions)
     for (const char* out : { "kept.gif", "kept.png", "kept.webp", "kept.frag" }) {
         WriteFile(out, { 'o', 'l', 'd' });
         fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write);
-        const TProgramResult run = Run({ "--spell", "Shield", "--ticks", "2", "--out", out });
+        const bool shader = std::string(out).ends_with(".frag");
+        const TProgramResult run = shader ? Run({ "--spell", "Shield", "--out", out })
+                                          : Run({ "--spell", "Shield", "--ticks", "2", "--out", out });
         ASSERT_EQ(run.ExitStatus, 0) << run.Err;
         EXPECT_NE(Contents(out), "old");
         EXPECT_EQ(fs::status(out).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write) << out;

@@ -219,11 +219,14 @@ TEST(WindowCheckpoints, HoldWhatAStepBackNeedsAndNoMore)
         const TPreviewLayout layout = FixedLayout();
         TTickCheckpoints checkpoints;
         checkpoints.Capture(sprite, frame, window, layout, run, &copies);
-        EXPECT_LE(checkpoints.Bytes(), frameBytes + 343 * 263 * 3) << frames << " frames";
+        EXPECT_LE(checkpoints.Bytes(), RowStride24(243) * 163) << frames << " frames: the window's part alone";
         for (int tick = 1; tick <= 64; ++tick)
             checkpoints.Offer(tick, sprite, frame, window, layout.FrameLeft, layout.FrameTop, run, &copies);
         EXPECT_EQ(checkpoints.Count(), 9u) << frames << " frames: one every 8 ticks";
-        EXPECT_LE(checkpoints.Bytes(), 17 * (frameBytes + 343 * 263 * 3)) << frames << " frames";
+        // Each later one: the sprite, the frame buffer and the window's
+        // part, and a still sprite's one working copy; not 64 frames'.
+        const std::size_t area = RowStride24(243) * 163;
+        EXPECT_LE(checkpoints.Bytes(), 8 * ((frames == 1 ? 3 : 2) * frameBytes + area) + area) << frames << " frames";
         TBitmap restoredSprite, restoredFrame, restoredArea;
         EXPECT_EQ(checkpoints.Restore(0, restoredSprite, restoredFrame, restoredArea, run, &copies), 0);
         EXPECT_EQ(RefFromBitmap(restoredSprite), RefFromBitmap(copies.Loaded(0)));

@@ -4,6 +4,8 @@
 #include "GifFile.h"
 #include "PngFile.h"
 
+#include <gif_lib.h>
+
 #include <string>
 
 namespace {
@@ -131,4 +133,28 @@ std::vector<std::uint8_t> SheetDataWithKeyedFrames(int Count)
         text += (i ? "," : "") + std::string(R"("f)") + std::to_string(i) + R"(":{"frame":{"x":0,"y":0,"w":1,"h":1}})";
     text += "}}";
     return { text.begin(), text.end() };
+}
+
+std::vector<std::uint8_t> GifWithALargeFrame(int Side)
+{
+    // Row by row through giflib's writer: the frame's pixels are never held.
+    std::vector<std::uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out,
+        [](GifFileType* Gif, const GifByteType* Bytes, int Length) {
+            auto* into = static_cast<std::vector<std::uint8_t>*>(Gif->UserData);
+            into->insert(into->end(), Bytes, Bytes + Length);
+            return Length;
+        },
+        &error);
+    GifColorType colours[] = { { 255, 0, 0 }, { 0, 0, 255 } };
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    EGifPutScreenDesc(gif, 1, 1, 1, 0, map);
+    EGifPutImageDesc(gif, 0, 0, Side, Side, false, nullptr);
+    const std::vector<GifPixelType> row(std::size_t(Side), 0);
+    for (int y = 0; y < Side; ++y)
+        EGifPutLine(gif, const_cast<GifPixelType*>(row.data()), Side);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
 }

@@ -27,3 +27,5 @@ std::vector<std::uint8_t> AsepriteWithEmptyGroups(int Side, int Count);
 std::vector<std::uint8_t> AsepriteWithLinkedCels(int Side, int Layers, int Frames);
 // Sheet data of Count frames keyed by name.
 std::vector<std::uint8_t> SheetDataWithKeyedFrames(int Count);
+// A GIF whose screen is 1 x 1, with one frame of Side x Side of one colour.
+std::vector<std::uint8_t> GifWithALargeFrame(int Side);
