@@ -58,9 +58,8 @@ void TTickCheckpoints::Capture(const TBitmap& Sprite, const TBitmap& FrameBuffer
 
 void TTickCheckpoints::TrimSpares()
 {
-    const std::size_t most = MostThatFit();
-    const std::size_t held = most < 2 ? 1 : most + 1;
-    spare_.resize(std::min(spare_.size(), held - std::min(held, kept_.size())));
+    const std::size_t most = MostThatFit(), later = kept_.empty() ? 0 : kept_.size() - 1;
+    spare_.resize(std::min(spare_.size(), most - std::min(most, later)));
 }
 
 std::unique_ptr<TTickCheckpoints::TCheckpoint> TTickCheckpoints::Take(int Tick, const TBitmap& Sprite,
@@ -117,35 +116,40 @@ void TTickCheckpoints::Offer(int Tick, const TBitmap& Sprite, const TBitmap& Fra
         [](const std::unique_ptr<TCheckpoint>& Kept, int T) { return Kept->Tick < T; });
     if (at != kept_.end() && (*at)->Tick == Tick)
         return;
-    if (MostThatFit() < 2)
+    const std::size_t most = MostThatFit();
+    if (most == 0)
         return; // the selection's checkpoint alone fits
+    // Room first, so that the new one takes the storage of the one that
+    // goes: where only one fits beside the selection's, it is the latest.
+    Thin(Tick, most - 1);
     auto checkpoint = Take(Tick, Sprite, FrameBuffer, Window, Left, Top, Run, Character);
     eachBytes_ = std::max(eachBytes_, CheckpointBytes(*checkpoint));
-    kept_.insert(at, std::move(checkpoint));
-    Thin(Tick);
+    kept_.insert(std::lower_bound(kept_.begin(), kept_.end(), Tick,
+                     [](const std::unique_ptr<TCheckpoint>& Kept, int T) { return Kept->Tick < T; }),
+        std::move(checkpoint));
+    TrimSpares();
+}
+
+std::size_t TTickCheckpoints::MostThatFit() const
+{
+    const std::size_t first = kept_.empty() ? 0 : CheckpointBytes(*kept_.front());
+    return std::min((budget_ - std::min(budget_, first)) / eachBytes_, MostKept - 1);
 }
 
 // While there are more checkpoints than the budget holds, the one whose
 // going leaves the smallest gap for its distance from the tick shown goes:
-// near that tick they stay Spacing apart, further away ever wider.
-std::size_t TTickCheckpoints::MostThatFit() const
+// near that tick they stay Spacing apart, further away ever wider. The
+// selection's stays, and the latest at or before Tick but where it is the
+// only one left to go.
+void TTickCheckpoints::Thin(int Tick, std::size_t Later)
 {
-    // One more than are kept stays as a spare, for the next to take.
-    const std::size_t fit = budget_ / eachBytes_;
-    return fit < 2 ? 1 : std::min(fit - 1, MostKept);
-}
-
-void TTickCheckpoints::Thin(int Tick)
-{
-    const std::size_t most = MostThatFit();
-    while (kept_.size() > most) {
-        // The selection's checkpoint and the latest at or before Tick stay.
+    while (kept_.size() > Later + 1) {
         std::size_t nearest = 0;
         for (std::size_t i = 0; i < kept_.size() && kept_[i]->Tick <= Tick; ++i)
             nearest = i;
-        std::size_t worst = 0;
+        std::size_t worst = kept_.size() == 2 ? 1 : 0;
         double least = std::numeric_limits<double>::max();
-        for (std::size_t i = 1; i < kept_.size(); ++i) {
+        for (std::size_t i = 1; i < kept_.size() && kept_.size() > 2; ++i) {
             if (i == nearest)
                 continue;
             const int before = kept_[i - 1]->Tick;

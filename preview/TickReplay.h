@@ -88,11 +88,12 @@ private:
     // Each of these changes what every later tick shows: only the
     // selection's checkpoint stays, to replay from.
     void KeepOnlyTheFirst();
-    // How many the budget holds, a spare for the next one included.
+    // How many the budget holds after the selection's, spares included.
     std::size_t MostThatFit() const;
     // Spares beyond what the budget holds beside the kept ones go.
     void TrimSpares();
-    void Thin(int Tick);
+    // Thins the checkpoints until Later are left after the selection's.
+    void Thin(int Tick, std::size_t Later);
     // The state now, in a spare checkpoint's storage where there is one;
     // a sprite or frame buffer whose pixels are AsLoaded's is not copied.
     std::unique_ptr<TCheckpoint> Take(int Tick, const TBitmap& Sprite, const TBitmap& FrameBuffer, const TBitmap& Window,

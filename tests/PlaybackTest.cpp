@@ -150,9 +150,10 @@ TEST(TickCheckpoints, StayWithinTheBudgetAndNearTheTickShown)
 
 // Under a spell that stirs, a character's checkpoints hold every frame's
 // copy: however many and large its frames, the checkpoints keep within the
-// budget, down to the selection's alone (which takes the frames from their
-// load, and so holds none, even of a character larger than the budget),
-// and a step back still finds the latest that is kept. Under a spell whose frames run alone they hold none,
+// budget, down to one beside the selection's (the latest, taken in the
+// storage of the one before), or the selection's alone (which takes the
+// frames from their load, and so holds none, even of a character larger
+// than the budget); a step back finds the latest that is kept. Under a spell whose frames run alone they hold none,
 // and keep a tick's spacing for a character of any size.
 TEST(TickCheckpoints, KeepTheBudgetForACharacterOfAnySize)
 {
@@ -184,8 +185,8 @@ TEST(TickCheckpoints, KeepTheBudgetForACharacterOfAnySize)
                 ASSERT_LE(checkpoints.Bytes(), Budget) << spell << ", " << frames << " frames, tick " << tick;
             }
             const int from = checkpoints.Restore(400, restoredSprite, restoredFrame, restoredArea, run, &copies);
-            if (frames >= 64 && copies.KeepsCopies())
-                EXPECT_EQ(from, 0) << "one checkpoint of " << frames << " frames fills the budget";
+            if (frames == 128 && copies.KeepsCopies())
+                EXPECT_EQ(from, 0) << "no checkpoint of 128 frames fits beside the selection's";
             else
                 EXPECT_EQ(from, 400) << spell << ", " << frames << " frames";
         }
