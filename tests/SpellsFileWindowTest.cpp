@@ -166,6 +166,33 @@ TEST_F(SpellsFileWindow, ABrokenSaveGivesOneReportWithItsPlaceAndTheLastGoodSpel
     EXPECT_TRUE(Form->State.SpellRun.HasSpell());
 }
 
+// A spells file beside the sprite is read unasked: one nested forty
+// thousand deep, at start-up or saved over a good one, gives one report
+// naming its depth, and the window goes on with the spells it had.
+TEST_F(SpellsFileWindow, ADeeplyNestedFileBesideTheSpriteIsReportedAndTheWindowGoesOn)
+{
+    const std::string deep = "a" + [] {
+        std::string parts;
+        for (int i = 0; i < 40000; ++i)
+            parts += ".a";
+        return parts;
+    }() + " = 1\n";
+    const std::string says = "spells.toml:1:1: its tables and arrays nest 40000 levels deep; at most 256 are read";
+    WriteText("spells.toml", deep);
+    Create();
+    RunEventsFor(int(TFileWatcher::RetryTime.count()) + 1000);
+    EXPECT_EQ(Errors, std::vector<std::string> { says });
+    EXPECT_TRUE(Form->SpellFileLabels.empty());
+    Errors.clear();
+    WriteText("spells.toml", SpellsNamed({ "Good" }));
+    ASSERT_TRUE(WaitForList({ "Good" }));
+    WriteText("spells.toml", deep);
+    RunEventsFor(int(TFileWatcher::RetryTime.count()) + 1000);
+    EXPECT_EQ(Errors, std::vector<std::string> { says });
+    EXPECT_EQ(Captions(), (std::vector<std::string> { "Good" }));
+    Tick();
+}
+
 TEST_F(SpellsFileWindow, ASpellsFileNamedOnTheCommandLineIsUsed)
 {
     std::filesystem::create_directories("elsewhere");
