@@ -46,7 +46,10 @@ std::optional<std::string> OutputReplacingAnInput(const TSpellFramesOptions& Opt
     for (const TInput& input : inputs) {
         if (input.File.empty())
             continue;
-        for (const auto& [option, file] : { std::pair { "--out ", &Options.OutFile }, std::pair { "--data ", &Options.DataFile } })
+        // A GameMaker shader's vertex shader is written beside it.
+        const std::string vertex = Options.Shader == TShaderLanguage::GameMaker ? VertexShaderFileFor(Options.OutFile) : "";
+        for (const auto& [option, file] : { std::pair { "--out ", &Options.OutFile }, std::pair { "--data ", &Options.DataFile },
+                 std::pair { "--out ", &vertex } })
             if (!file->empty() && SameFile(FilePath(*file), FilePath(input.File)))
                 return option + PrintableText(*file) + " would replace the " + input.What + " " + PrintableText(input.File);
         if (Options.FramesFolder.empty())

@@ -71,10 +71,24 @@ private:
 {
     try {
         const TSpellbook spellbook(Options.FileSpells);
-        const std::string text = SpellShader(*spellbook.Find(Options.Spell), *Options.Shader);
+        const std::string text = SpellShader(*spellbook.Find(Options.Spell), *Options.Shader, Options.MostTexelReads);
         TOutputFile out(FilePath(Options.OutFile));
         WriteWholeFile(out, text, Options.OutFile);
+        // GameMaker's pair take their names together, or neither does.
+        std::optional<TOutputFile> vertex;
+        if (Options.Shader == TShaderLanguage::GameMaker) {
+            const std::string vertexFile = VertexShaderFileFor(Options.OutFile);
+            vertex.emplace(FilePath(vertexFile));
+            WriteWholeFile(*vertex, GameMakerVertexShader(), vertexFile);
+        }
         out.Commit();
+        try {
+            if (vertex)
+                vertex->Commit();
+        } catch (...) {
+            out.Undo();
+            throw;
+        }
     } catch (const std::exception& failure) {
         ExitWithError(Program, failure.what());
     }

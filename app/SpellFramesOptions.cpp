@@ -34,10 +34,14 @@ Outputs, told by the extension of --out (in any case):
 
 Or the spell as a shader that draws its --alone frames exactly, tick for
 tick, on any sprite in a game (a spell that stirs cannot be one):
-  NAME.frag      GLSL ES 3.00: WebGL2, PixiJS 8 filters, OpenGL ES 3
+  NAME.frag      GLSL ES 3.00: WebGL2, PixiJS 8 filters, three.js, OpenGL ES 3
+  NAME.fs        GLSL ES 1.00: WebGL1, Phaser 3, raylib (texture0, fragTexCoord)
+  NAME.fsh       GameMaker (GLSL ES), with its passthrough NAME.vsh beside it
   NAME.gdshader  Godot 4, canvas_item
   NAME.shader    Godot 3, canvas_item (GLES3 and GLES2)
-  NAME.glsl      LOVE 11)";
+  NAME.glsl      LOVE 11
+A pixel of a shader reads at most 4096 texels of the sprite (--texel-budget):
+outlines, shadows and shakes one after another multiply what it reads.)";
 
 const char* const Epilogue = R"(Examples:
   spell-frames --sprite player.bmp --tile tile.bmp --spell Stone --ticks 24 --out stone.png
@@ -58,8 +62,12 @@ const TOption SpriteOption("sprite",
     "--frame-size; white or transparent is background (default player.bmp).",
     "FILE");
 const TOption TileOption("tile", "The floor tile, a BMP or PNG (default tile.bmp).", "FILE");
-const TOption Out("out", "Write a sheet (.png), an animation (.gif, .webp) or a shader (.frag, .gdshader, .shader, .glsl).",
-    "FILE");
+const TOption Out("out",
+    "Write a sheet (.png), an animation (.gif, .webp) or a shader (.frag, .fs, .fsh, .gdshader, .shader, .glsl).", "FILE");
+const TOption TexelBudget("texel-budget",
+    "A shader's pixel reads at most N texels of the sprite, 1 to 16777216 (default 4096); a spell that would read more "
+    "is refused.",
+    "N");
 const TOption Columns("columns", "Frames per row of the sheet (default: up to 8; at most --ticks).", "N");
 const TOption Frames("frames", "Write one PNG per tick instead: DIR/frame-0001.png, ...", "DIR");
 const TOption Data("data",
@@ -86,7 +94,7 @@ public:
         : TCommandLine("spell-frames", Description, 0, Epilogue)
     {
         AddOptions({ Spell, SpellsOption, Ticks, SpriteOption, TileOption, Out, Columns, Frames, Data, Scale, Fit,
-            FrameSize, FrameMs, Tag, Alone, DataFormat });
+            FrameSize, FrameMs, Tag, Alone, DataFormat, TexelBudget });
     }
 };
 
@@ -139,6 +147,16 @@ void SettleColumns(TSpellFramesOptions& Options)
 std::string SpellFramesHelp() { return TSpellFramesCommandLine().HelpText(); }
 
 std::string SpellFramesVersion() { return TSpellFramesCommandLine().VersionText(); }
+
+std::string VertexShaderFileFor(const std::string& FragmentFile)
+{
+    // The extension's "f", as written: "fsh" gives "vsh", "FSH" "VSH".
+    std::string file = FragmentFile;
+    const std::size_t dot = file.rfind('.');
+    if (dot != std::string::npos && dot + 1 < file.size())
+        file[dot + 1] = file[dot + 1] == 'F' ? 'V' : 'v';
+    return file;
+}
 
 std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std::string>& Arguments, std::string& Error)
 {
@@ -194,9 +212,18 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
     options.Shader = ShaderLanguageOf(FilePath(options.OutFile));
     if (parser.IsSet(Out) && !OutputFormatOf(FilePath(options.OutFile)) && !options.Shader) {
         Error = "--out " + PrintableText(options.OutFile)
-            + ": the name must end in .png (a sheet), .gif or .webp (an animation), or .frag, .gdshader, .shader or .glsl "
-              "(a shader)";
+            + ": the name must end in .png (a sheet), .gif or .webp (an animation), or .frag, .fs, .fsh, .gdshader, "
+              ".shader or .glsl (a shader)";
         return std::nullopt;
+    }
+    if (parser.IsSet(TexelBudget)) {
+        const auto budget = NumberIn(value(TexelBudget), 1, MaxTexelBudget);
+        if (!budget || !options.Shader) {
+            Error = !budget ? "--texel-budget takes a whole number from 1 to " + std::to_string(MaxTexelBudget)
+                            : std::string("--texel-budget is for a shader only");
+            return std::nullopt;
+        }
+        options.MostTexelReads = std::uint64_t(*budget);
     }
     if (options.Shader) {
         // A shader is the spell alone, for any sprite at any tick.

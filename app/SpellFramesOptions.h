@@ -21,6 +21,7 @@ struct TSpellFramesOptions {
     int Scale = 1; // every pixel of every output a Scale x Scale block
     std::string OutFile; // --out: a .png sheet, a .gif or a .webp, or a shader
     std::optional<TShaderLanguage> Shader; // --out names a shader
+    std::uint64_t MostTexelReads = DefaultMostTexelReads; // --texel-budget
     std::string FramesFolder; // --frames
     std::string DataFile; // --data: the sheet's frames as JSON
     bool Fit = false; // --fit: the window's layout made for the art
@@ -40,6 +41,11 @@ struct TSpellFramesOptions {
 constexpr int MaxTicks = 10000;
 constexpr int MaxFrameMs = 60000;
 constexpr int MaxScale = 16;
+constexpr int MaxTexelBudget = 1 << 24;
+
+// The vertex shader written beside a GameMaker shader NAME.fsh: NAME.vsh,
+// its letters in the same case.
+std::string VertexShaderFileFor(const std::string& FragmentFile);
 
 // Parses the arguments after the program name. Returns the options, or puts
 // a one-line reason in Error.

@@ -1,8 +1,9 @@
 // libFuzzer target for writing spells as shaders: every spell of any
 // spells text that reads is written in every language, as a shader or as
-// the one refusal of a step that stirs; nothing else may happen, and the
-// GLSL ES 3.00 shader must pass glslang's GLSL front end (a parse, cheap
-// beside compiling for a GPU).
+// the one refusal of a step that stirs or of a spell past the budget of
+// reads; nothing else may happen, and the GLSL ES 3.00 and 1.00 shaders
+// (GameMaker's with the sampler its header declares) must pass glslang's
+// GLSL front end (a parse, cheap beside compiling for a GPU).
 #include "SpellShader.h"
 #include "SpellsFile.h"
 
@@ -14,12 +15,12 @@
 
 namespace {
 
-void ParsesAsGlslEs300(const std::string& Text)
+void ParsesAsGlslEs(const std::string& Text, int Version)
 {
     glslang::TShader shader(EShLangFragment);
     const char* text = Text.c_str();
     shader.setStrings(&text, 1);
-    if (!shader.parse(GetDefaultResources(), 300, EEsProfile, false, false, EShMsgDefault)) {
+    if (!shader.parse(GetDefaultResources(), Version, EEsProfile, false, false, EShMsgDefault)) {
         std::fprintf(stderr, "glslang refused the shader:\n%s\n%s\n", shader.getInfoLog(), Text.c_str());
         __builtin_trap();
     }
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     }
     for (const TSpellDefinition& spell : spells)
         for (const TShaderLanguage language :
-            { TShaderLanguage::GlslEs300, TShaderLanguage::Godot4, TShaderLanguage::Godot3, TShaderLanguage::Love }) {
+            { TShaderLanguage::GlslEs300, TShaderLanguage::GlslEs100, TShaderLanguage::GameMaker, TShaderLanguage::Godot4,
+                TShaderLanguage::Godot3, TShaderLanguage::Love }) {
             std::string text;
             try {
                 text = SpellShader(spell, language);
@@ -53,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             if (text.empty())
                 __builtin_trap();
             if (language == TShaderLanguage::GlslEs300)
-                ParsesAsGlslEs300(text);
+                ParsesAsGlslEs(text, 300);
+            if (language == TShaderLanguage::GlslEs100)
+                ParsesAsGlslEs(text, 100);
+            if (language == TShaderLanguage::GameMaker)
+                ParsesAsGlslEs("uniform sampler2D gm_BaseTexture;\n" + text, 100);
         }
     return 0;
 }

@@ -78,7 +78,7 @@ constexpr std::string_view GreyRuns = "c = ivec3((c.r + c.g + c.b + 1) / 3);";
 std::string TintShader(const TSpellStep& Step, TShaderText& Text)
 {
     const std::string into = GlslColour(Step.Colour);
-    std::string body = "ivec3 c = before(q);\nif (white(c)) return c;\nint w = " + Text.WeightAt(Step.Amount) + ";\n";
+    std::string body = "if (white(c)) return c;\nint w = " + Text.WeightAt(Step.Amount) + ";\n";
     switch (Step.Blend) {
     case TBlend::Mix:
         return body + "return shown((c * (256 - w) + " + into + " * w + 128) / 256);";
@@ -93,7 +93,7 @@ std::string TintShader(const TSpellStep& Step, TShaderText& Text)
 
 std::string RampShader(const TSpellStep& Step, TShaderText&)
 {
-    std::string body = "ivec3 c = before(q);\nif (white(c)) return c;\n"
+    std::string body = "if (white(c)) return c;\n"
                        "int i = (77 * c.r + 150 * c.g + 29 * c.b + 128) / 256 * "
         + GlslInt(long(Step.Colours.size())) + " / 256;\n";
     for (std::size_t i = 0; i + 1 < Step.Colours.size(); ++i)
@@ -107,24 +107,24 @@ std::string RampShader(const TSpellStep& Step, TShaderText&)
 std::string OutlineShader(const TSpellStep& Step, TShaderText&)
 {
     const std::string from = Step.Inside ? "white" : "!white", width = GlslInt(Step.Width);
-    return "ivec3 c = before(q);\nif (" + from + "(c)) return c;\n"
+    return "ivec3 c = before(q);\nif (!on || " + from + "(c)) return c;\n"
         + "for (int dy = -" + width + "; dy <= " + width + "; dy++)\n"
         + "    for (int dx = -" + width + "; dx <= " + width + "; dx++)\n"
-        + (Step.Connect == 4 ? "        if (iabs(dx) + iabs(dy) <= " + width + ")\n" : "")
-        + "            if (" + from + "(before(q + ivec2(dx, dy)))) return " + GlslShown(Step.Colour) + ";\n"
+        + "        if ((dx != 0 || dy != 0)" + (Step.Connect == 4 ? " && iabs(dx) + iabs(dy) <= " + width : std::string())
+        + " && " + from + "(before(q + ivec2(dx, dy)))) return " + GlslShown(Step.Colour) + ";\n"
         + "return c;";
 }
 
-// The pixel itself, then each within the metric's distance.
+// The pixel itself and each other within the metric's distance.
 int OutlineReads(const TSpellStep& Step)
 {
     const int w = Step.Width;
-    return 1 + (Step.Connect == 8 ? (2 * w + 1) * (2 * w + 1) : 2 * w * w + 2 * w + 1);
+    return Step.Connect == 8 ? (2 * w + 1) * (2 * w + 1) : 2 * w * w + 2 * w + 1;
 }
 
 std::string SwapShader(const TSpellStep& Step, TShaderText&)
 {
-    std::string body = "ivec3 c = before(q);\nif (white(c)) return c;\n";
+    std::string body = "if (white(c)) return c;\n";
     for (const auto& [from, to] : Step.Pairs)
         body += "if (c == " + GlslColour(from) + ") return " + GlslShown(to) + ";\n";
     return body + "return c;";
@@ -132,7 +132,7 @@ std::string SwapShader(const TSpellStep& Step, TShaderText&)
 
 std::string ShadowShader(const TSpellStep& Step, TShaderText&)
 {
-    return "ivec3 c = before(q);\nif (!white(c)) return c;\nreturn white(before(q - ivec2(" + GlslInt(Step.Dx) + ", "
+    return "ivec3 c = before(q);\nif (!on || !white(c)) return c;\nreturn white(before(q - ivec2(" + GlslInt(Step.Dx) + ", "
         + GlslInt(Step.Dy) + "))) ? c : " + GlslShown(Step.Colour) + ";";
 }
 
@@ -140,16 +140,17 @@ int ShadowReads(const TSpellStep&) { return 2; }
 
 std::string ShakeShader(const TSpellStep& Step, TShaderText&)
 {
-    // ShakeOffset's h % m, with h as its two 16-bit halves.
+    // ShakeOffset's h % m, with h as its two 16-bit halves; no move when
+    // the step does not run, so that the picture is read in one place.
     const std::string m = GlslInt(2 * Step.Distance + 1), distance = GlslInt(Step.Distance);
     return "ivec2 h = hash_of(" + GlslHashBase(Step.Seed * 2654435769u) + ", t);\n"
         + "ivec2 d = ivec2(imod(imod(h.x, " + m + ") * imod(65536, " + m + ") + h.y, " + m + "), imod(h.x, " + m + ")) - "
-        + distance + ";\nreturn before(q - d);";
+        + distance + ";\nreturn before(on ? q - d : q);";
 }
 
 std::string HueShader(const TSpellStep& Step, TShaderText& Text)
 {
-    return "ivec3 c = before(q);\nint turn = " + Text.WeightAt(Step.Degrees) + ";\n"
+    return "int turn = " + Text.WeightAt(Step.Degrees) + ";\n"
         + R"(if (imod(iabs(turn), 360) == 0) return c;
 int high = imax(c.r, imax(c.g, c.b)), low = imin(c.r, imin(c.g, c.b)), chroma = high - low;
 if (chroma == 0) return c;
@@ -169,7 +170,7 @@ return shown(ivec3(high, low, down));)";
 
 std::string DissolveShader(const TSpellStep& Step, TShaderText& Text)
 {
-    std::string body = "ivec3 c = before(q);\nif (white(c)) return c;\nint w = " + Text.WeightAt(Step.Amount) + ";\n"
+    std::string body = "if (white(c)) return c;\nint w = " + Text.WeightAt(Step.Amount) + ";\n"
         + "int v = hash_of(" + GlslHashBase(Step.Seed * 0x9E3779B9u) + ", q.y * area.z + q.x).x / 256;\n"
         + "if (v < w) return ivec3(255);\n";
     if (Step.Edge)
@@ -177,8 +178,10 @@ std::string DissolveShader(const TSpellStep& Step, TShaderText& Text)
     return body + "return c;";
 }
 
-std::string BlinkShader(const TSpellStep&, TShaderText&) { return "return before(q);"; }
+std::string BlinkShader(const TSpellStep&, TShaderText&) { return "return c;"; }
 std::string BlinkHides(const TSpellStep& Step) { return "imod(t, " + GlslInt(Step.Period) + ") >= " + GlslInt(Step.On); }
+
+bool SteadyAmount(const TSpellStep& Step) { return Step.Amount.Keys.size() <= 1; }
 
 void ReadColour(const TSettingValue& Value, TSpellStep& Into) { Into.Colour = Value.Colour(); }
 void ReadAmount(const TSettingValue& Value, TSpellStep& Into) { Into.Amount = Value.Amount(); }
@@ -219,13 +222,13 @@ std::vector<TEffectEntry> MakeTable()
                  Into.Blend = TBlend(Value.OneOf({ "mix", "add", "multiply" }));
              } } } };
     tint.Look = TintStep;
-    tint.Shader.Look = TintShader;
+    tint.Shader = { .Pixel = TintShader, .Steady = SteadyAmount };
     table.push_back(tint);
 
     TEffectEntry ramp { TEffect::Ramp, "ramp", TEffectKind::Look,
         { { "colours", true, [](const TSettingValue& Value, TSpellStep& Into) { Into.Colours = Value.Colours(2, 16); } } } };
     ramp.Look = RampStep;
-    ramp.Shader.Look = RampShader;
+    ramp.Shader.Pixel = RampShader;
     table.push_back(ramp);
 
     TEffectEntry outline { TEffect::Outline, "outline", TEffectKind::Look,
@@ -239,7 +242,7 @@ std::vector<TEffectEntry> MakeTable()
             { "width", false, [](const TSettingValue& Value, TSpellStep& Into) { Into.Width = int(Value.Integer(1, 8)); } },
             { "inside", false, [](const TSettingValue& Value, TSpellStep& Into) { Into.Inside = Value.Boolean(); } } } };
     outline.Look = OutlineStep;
-    outline.Shader = { .Look = OutlineShader, .Reads = OutlineReads };
+    outline.Shader = { .Around = OutlineShader, .Reads = OutlineReads };
     table.push_back(outline);
 
     TEffectEntry dissolve { TEffect::Dissolve, "dissolve", TEffectKind::Look,
@@ -250,7 +253,7 @@ std::vector<TEffectEntry> MakeTable()
             { "edge_width", false,
                 [](const TSettingValue& Value, TSpellStep& Into) { Into.EdgeWeight = WeightOf(Value.Fraction()); } } } };
     dissolve.Look = DissolveStep;
-    dissolve.Shader.Look = DissolveShader;
+    dissolve.Shader = { .Pixel = DissolveShader, .Steady = SteadyAmount };
     table.push_back(dissolve);
 
     TEffectEntry blink { TEffect::Blink, "blink", TEffectKind::Look,
@@ -261,13 +264,14 @@ std::vector<TEffectEntry> MakeTable()
               } },
             { "on", false, [](const TSettingValue& Value, TSpellStep& Into) { Into.On = int(Value.Integer(1, Into.Period)); } } } };
     blink.Look = BlinkStep;
-    blink.Shader = { .Look = BlinkShader, .Hides = BlinkHides };
+    blink.Shader = { .Pixel = BlinkShader, .Hides = BlinkHides,
+        .Steady = [](const TSpellStep& Step) { return Step.On >= Step.Period; } };
     table.push_back(blink);
 
     TEffectEntry swap { TEffect::Swap, "swap", TEffectKind::Look,
         { { "pairs", true, [](const TSettingValue& Value, TSpellStep& Into) { Into.Pairs = Value.ColourPairs(1, 64); } } } };
     swap.Look = SwapStep;
-    swap.Shader.Look = SwapShader;
+    swap.Shader.Pixel = SwapShader;
     table.push_back(swap);
 
     TEffectEntry shadow { TEffect::Shadow, "shadow", TEffectKind::Look,
@@ -279,7 +283,7 @@ std::vector<TEffectEntry> MakeTable()
                      Value.Fail("'dx' and 'dy' must not both be 0");
              } } } };
     shadow.Look = ShadowStep;
-    shadow.Shader = { .Look = ShadowShader, .Reads = ShadowReads };
+    shadow.Shader = { .Around = ShadowShader, .Reads = ShadowReads };
     table.push_back(shadow);
 
     TEffectEntry shake { TEffect::Shake, "shake", TEffectKind::Look,
@@ -287,13 +291,14 @@ std::vector<TEffectEntry> MakeTable()
             { "seed", false,
                 [](const TSettingValue& Value, TSpellStep& Into) { Into.Seed = std::uint32_t(Value.Integer(0, 0xFFFFFFFFLL)); } } } };
     shake.Look = ShakeStep;
-    shake.Shader.Look = ShakeShader;
+    shake.Shader = { .Around = ShakeShader, .Reads = [](const TSpellStep&) { return 1; },
+        .Steady = [](const TSpellStep&) { return false; } };
     table.push_back(shake);
 
     TEffectEntry hue { TEffect::Hue, "hue", TEffectKind::Look,
         { { "degrees", true, [](const TSettingValue& Value, TSpellStep& Into) { Into.Degrees = Value.Whole(-360, 360); } } } };
     hue.Look = HueStep;
-    hue.Shader.Look = HueShader;
+    hue.Shader = { .Pixel = HueShader, .Steady = [](const TSpellStep& Step) { return Step.Degrees.Keys.size() <= 1; } };
     table.push_back(hue);
     return table;
 }

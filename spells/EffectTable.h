@@ -81,15 +81,25 @@ struct TLookScratch {
 // An effect in a shader (SpellShader.h), in ShaderText.h's GLSL. Without
 // a snippet the effect cannot be a shader.
 struct TShaderSnippet {
-    // A look step: the body of a function of q that reads the picture as
-    // it was before the step through before(p) (white outside the frame)
-    // and returns the step's pixel at q.
-    std::string (*Look)(const TSpellStep& Step, TShaderText& Text) = nullptr;
+    // A look step that changes each pixel by its own colour: the body of a
+    // function of c (the pixel's colour before the step, white for
+    // background), q, area and t that returns the pixel's colour. Such
+    // steps compose as one function of the colour, whatever their number.
+    std::string (*Pixel)(const TSpellStep& Step, TShaderText& Text) = nullptr;
+    // A look step that reads the picture before it around the pixel: the
+    // body of a function of q that reads that picture through before(p)
+    // (white outside the frame), and returns before(q) where on (whether
+    // the step runs at t) is false. It calls before() in as few places as
+    // it can: a chain of such steps multiplies what each place costs.
+    std::string (*Around)(const TSpellStep& Step, TShaderText& Text) = nullptr;
     // A look step that may hide the sprite: a bool expression of t.
     std::string (*Hides)(const TSpellStep& Step) = nullptr;
-    // A look step that reads the picture before it at more than one place:
-    // how many times it calls before() for a pixel, at most.
+    // An Around step: how many texels of the picture before it a pixel
+    // reads, at most.
     int (*Reads)(const TSpellStep& Step) = nullptr;
+    // A look step: whether it looks the same at every tick it runs at
+    // (none: it does).
+    bool (*Steady)(const TSpellStep& Step) = nullptr;
     // A build-up step: statements that change c, which is not white, as n
     // runs of the step do (n > 0). Such steps commute with each other, but
     // for one that Settles: its first run leaves a colour that later runs
@@ -98,7 +108,7 @@ struct TShaderSnippet {
     bool Settles = false;
     // Without a snippet: why the effect cannot be a shader.
     std::string_view WhyNot = {};
-    bool Exists() const { return Look || !Runs.empty(); }
+    bool Exists() const { return Pixel || Around || !Runs.empty(); }
 };
 
 struct TEffectEntry {

@@ -1,12 +1,16 @@
 #include "SpellShader.h"
 
 #include "EffectTable.h"
+#include "PrintableText.h"
 #include "ShaderText.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -124,14 +128,16 @@ ivec2 hash_of(ivec2 base, int n) {
 )";
 
 // The sprite's pixel at q of the frame: background (white) outside it and
-// where alpha is below 128, as the program reads a sprite.
-constexpr const char* SpriteAt = R"(ivec3 sprite_at(sampler2D sprite, ivec2 size, ivec4 area, ivec2 q) {
-    if (outside(area, q)) return ivec3(255);
-    ivec4 c = ivec4(floor(texture(sprite, (vec2(area.xy + q) + 0.5) / vec2(size)) * 255.0 + 0.5));
-    return c.a < 128 ? ivec3(255) : c.rgb;
+// where alpha is below 128, as the program reads a sprite. Sample is the
+// language's texture lookup (texture, texture2D).
+std::string SpriteAt(const std::string& Sample)
+{
+    return "ivec3 sprite_at(sampler2D sprite, ivec2 size, ivec4 area, ivec2 q) {\n"
+           "    if (outside(area, q)) return ivec3(255);\n"
+           "    ivec4 c = ivec4(floor("
+        + Sample + "(sprite, (vec2(area.xy + q) + 0.5) / vec2(size)) * 255.0 + 0.5));\n"
+                   "    return c.a < 128 ? ivec3(255) : c.rgb;\n}\n\n";
 }
-
-)";
 
 struct TBuildUp {
     const TSpellStep* Step;
@@ -194,6 +200,8 @@ std::string BuiltUp(const TSpellDefinition& Spell)
 
 std::string SpellTick(const TSpellDefinition& Spell)
 {
+    if (!ShaderUsesTick(Spell))
+        return "// The spell's own tick: every tick draws the same.\nint spell_tick() { return 0; }\n\n";
     std::string body = "int t = imax(tick, 0);\n";
     if (Spell.Ticks && Spell.Repeat)
         body += "t = imod(t, " + GlslInt(*Spell.Ticks) + "); // the spell starts over\n";
@@ -202,29 +210,82 @@ std::string SpellTick(const TSpellDefinition& Spell)
     return "// The spell's own tick at the host's tick.\nint spell_tick() {\n" + Indented(body + "return t;") + "\n}\n\n";
 }
 
-// The sprite's texels a pixel reads at most: each look step's reads of the
-// picture before it, down to the one texel of the built-up sprite. A count
-// past what 64 bits hold stops there.
-constexpr std::uint64_t MostCountedReads = UINT64_MAX;
-
-std::uint64_t TexelReads(const TSpellDefinition& Spell)
+// Whether Step, run at the ticks of the spell (from 0 to Last), looks the
+// same at every one of them.
+bool SameAtEveryTick(const TSpellStep& Step, int Last)
 {
-    std::uint64_t reads = 1;
-    for (const TSpellStep& step : Spell.Steps) {
-        const TShaderSnippet& snippet = EntryOf(step.Effect).Shader;
-        if (!snippet.Reads)
-            continue;
-        const auto times = std::uint64_t(snippet.Reads(step));
-        reads = reads > MostCountedReads / times ? MostCountedReads : reads * times;
+    const TEffectEntry& entry = EntryOf(Step.Effect);
+    if (entry.Kind != TEffectKind::Look) {
+        // Its runs by each tick are as many at the first as at the last, or
+        // it settles from the first.
+        const int first = Step.RunsBy(0), last = Step.RunsBy(Last);
+        return first == last || (entry.Shader.Settles && first > 0);
     }
-    return reads;
+    for (int t : { 0, Last })
+        if (!Step.RunsAt(t))
+            return false;
+    const bool everyTick = Step.Every == 1 && (!Step.Until || *Step.Until > Last) && Step.From == 0;
+    return everyTick && (!entry.Shader.Steady || entry.Shader.Steady(Step));
 }
 
-std::string ReadsLine(const TSpellDefinition& Spell)
+// What a per-pixel look step, and the steps that read around, are called.
+std::string StepName(int Index, const TEffectEntry& Entry) { return "look_" + std::to_string(Index) + "_" + std::string(Entry.Name); }
+
+struct TLanguageNames {
+    std::string Sprite; // the texture, as the entry point has it
+    std::string Sample; // the texture lookup
+    bool Uint; // has unsigned integers and their bit operations
+};
+
+TLanguageNames NamesOf(TShaderLanguage Language)
 {
-    const std::uint64_t reads = TexelReads(Spell);
-    return reads == MostCountedReads ? "// A pixel reads more texels than 64 bits count.\n"
-                                     : "// A pixel reads at most " + std::to_string(reads) + " texels.\n";
+    switch (Language) {
+    case TShaderLanguage::GlslEs300:
+        return { "sprite", "texture", true };
+    case TShaderLanguage::GlslEs100:
+        return { "texture0", "texture2D", false };
+    case TShaderLanguage::GameMaker:
+        return { "gm_BaseTexture", "texture2D", false };
+    case TShaderLanguage::Godot4:
+        return { "TEXTURE", "texture", true };
+    case TShaderLanguage::Godot3:
+        return { "TEXTURE", "texture", false }; // GLES2 has no uint
+    case TShaderLanguage::Love:
+        return { "image", "texture", true };
+    }
+    return {};
+}
+
+// The header's lines on what the shader takes from the host.
+std::string Inputs(const TSpellDefinition& Spell, TShaderLanguage Language)
+{
+    const bool tick = ShaderUsesTick(Spell);
+    std::string sprite, size, coordinate;
+    switch (Language) {
+    case TShaderLanguage::GlslEs300:
+        sprite = "sprite (sampler2D)", coordinate = "spell_uv, the texture coordinate (in)";
+        break;
+    case TShaderLanguage::GlslEs100:
+        sprite = "texture0 (sampler2D)", size = "texture_size (vec2, the texture's width and height in texels), ",
+        coordinate = "fragTexCoord (varying)";
+        break;
+    case TShaderLanguage::GameMaker:
+        sprite = "gm_BaseTexture (GameMaker's)", size = "texture_size (vec2, the texture page's width and height in texels), ",
+        coordinate = "v_vTexcoord (varying)";
+        break;
+    case TShaderLanguage::Godot4:
+    case TShaderLanguage::Godot3:
+        sprite = "the node's own TEXTURE";
+        break;
+    case TShaderLanguage::Love:
+        sprite = "the image drawn";
+        break;
+    }
+    std::string line = "// It uses " + sprite + ", " + size + (tick ? "tick (int), " : "") + "frame (ivec4)"
+        + (coordinate.empty() ? "" : " and " + coordinate) + ".\n";
+    if (!tick)
+        line += "// It does not use tick, which it does not declare: every tick draws the same.\n";
+    return line;
 }
 
 std::string Header(const TSpellDefinition& Spell, TShaderLanguage Language)
@@ -232,32 +293,48 @@ std::string Header(const TSpellDefinition& Spell, TShaderLanguage Language)
     std::string steps;
     for (const TSpellStep& step : Spell.Steps)
         steps += (steps.empty() ? "" : ", ") + std::string(EntryOf(step.Effect).Name);
-    std::string ticks = Spell.Ticks ? std::to_string(*Spell.Ticks) + " ticks" + (Spell.Repeat ? ", repeating" : ", then its last")
-                                    : "no end";
-    const std::string about = "// The spell \"" + Spell.Caption + "\" (" + steps + "; " + ticks
+    const std::string ticks = Spell.Ticks
+        ? std::to_string(*Spell.Ticks) + " ticks" + (Spell.Repeat ? ", repeating" : ", then its last")
+        : "no end";
+    const std::uint64_t reads = ShaderTexelReads(Spell);
+    const bool tick = ShaderUsesTick(Spell);
+    const std::string about = "// The spell \"" + SafeCaption(Spell.Caption) + "\" (" + steps + "; " + ticks
         + "), written by spell-frames.\n"
           "// At tick t (shown from 75 t ms after the spell starts) each pixel of the sprite is what\n"
           "// spell-frames --alone draws in frame t: alpha 0 for background, else its exact colour.\n"
-          "// Set tick from whole milliseconds (ms / 75). A texel of alpha below 128, or pure white,\n"
-          "// is background. frame = (x, y, w, h) in texels draws one frame of a sheet; all 0, the\n"
-          "// whole texture.\n"
-        + ReadsLine(Spell);
+        + (tick ? "// Set tick from whole milliseconds (ms / 75). " : "// ")
+        + "A texel of alpha below 128, or pure white, is background.\n"
+          "// frame = (x, y, w, h) in texels draws one frame of a sheet; all 0, the whole texture.\n"
+          "// A pixel reads at most "
+        + std::to_string(reads) + (reads == 1 ? " texel" : " texels") + " of the sprite.\n" + Inputs(Spell, Language);
+    const std::string declared = std::string(tick ? "uniform int tick;\n" : "") + "uniform ivec4 frame;\n";
     switch (Language) {
     case TShaderLanguage::GlslEs300:
+        // The version line first, as the language asks; a host that writes
+        // its own (three.js) drops this one.
         return "#version 300 es\n" + about
-            + "// The sprite's texture coordinate comes in as uv.\n"
-              "precision highp float;\nprecision highp int;\n\nuniform highp sampler2D sprite;\nuniform int tick;\n"
-              "uniform ivec4 frame;\nin vec2 uv;\nout vec4 colour;\n\n";
+            + "precision highp float;\nprecision highp int;\n\nuniform highp sampler2D sprite;\n" + declared
+            + "in vec2 spell_uv;\nout vec4 colour;\n\n";
+    case TShaderLanguage::GlslEs100:
+        return about + "precision highp float;\nprecision highp int;\n\nuniform sampler2D texture0;\n" + declared
+            + "uniform vec2 texture_size;\nvarying vec2 fragTexCoord;\n\n";
+    case TShaderLanguage::GameMaker:
+        // GameMaker puts its own header (gm_BaseTexture among it) in front.
+        return about + "precision highp float;\nprecision highp int;\n\n" + declared
+            + "uniform vec2 texture_size;\nvarying vec2 v_vTexcoord;\nvarying vec4 v_vColour;\n\n";
     case TShaderLanguage::Godot4:
+        // Each sprite its own tick, however many share the material.
+        return "shader_type canvas_item;\nrender_mode unshaded;\n\n" + about
+            + "// The node's own texture is the sprite; set the instance parameter tick each frame.\n"
+            + (tick ? "instance uniform int tick;\n" : "") + "uniform ivec4 frame;\n\n";
     case TShaderLanguage::Godot3:
         return "shader_type canvas_item;\nrender_mode unshaded;\n\n" + about
-            + "// The node's own texture is the sprite; set the shader parameter tick each frame.\n"
-              "uniform int tick;\nuniform ivec4 frame;\n\n";
+            + "// The node's own texture is the sprite" + (tick ? "; set the shader parameter tick each frame" : "")
+            + ".\n" + declared + "\n";
     case TShaderLanguage::Love:
-        return "#pragma language glsl3\n" + about
-            + "// Draw the sprite with this shader and send tick each frame; the\n"
-              "// window needs gamma correction off (LOVE's default).\n"
-              "uniform int tick;\nuniform ivec4 frame;\n\n";
+        return "#pragma language glsl3\n" + about + "// Draw the sprite with this shader"
+            + (tick ? " and send tick each frame" : "")
+            + "; the window needs gamma\n// correction off (LOVE's default).\n" + declared + "\n";
     }
     return about;
 }
@@ -267,7 +344,13 @@ std::string EntryPoint(TShaderLanguage Language)
     switch (Language) {
     case TShaderLanguage::GlslEs300:
         return "void main() {\n    ivec2 size = textureSize(sprite, 0);\n"
-               "    colour = spell_colour(sprite, size, ivec2(floor(uv * vec2(size))));\n}\n";
+               "    colour = spell_colour(sprite, size, ivec2(floor(spell_uv * vec2(size))));\n}\n";
+    case TShaderLanguage::GlslEs100:
+        return "void main() {\n    ivec2 size = ivec2(floor(texture_size + 0.5));\n"
+               "    gl_FragColor = spell_colour(texture0, size, ivec2(floor(fragTexCoord * vec2(size))));\n}\n";
+    case TShaderLanguage::GameMaker:
+        return "void main() {\n    ivec2 size = ivec2(floor(texture_size + 0.5));\n"
+               "    gl_FragColor = spell_colour(gm_BaseTexture, size, ivec2(floor(v_vTexcoord * vec2(size))));\n}\n";
     case TShaderLanguage::Godot4:
     case TShaderLanguage::Godot3:
         return "void fragment() {\n    ivec2 size = ivec2(floor(1.0 / TEXTURE_PIXEL_SIZE + 0.5));\n"
@@ -279,6 +362,21 @@ std::string EntryPoint(TShaderLanguage Language)
     return {};
 }
 
+// The steps that read around a pixel, for a message: "1, outline (289), and 3, shadow (2)".
+std::string ReadingSteps(const TSpellDefinition& Spell)
+{
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < Spell.Steps.size(); ++i) {
+        const TShaderSnippet& snippet = EntryOf(Spell.Steps[i].Effect).Shader;
+        if (snippet.Reads && snippet.Reads(Spell.Steps[i]) > 1)
+            named.push_back(std::to_string(i + 1) + ", " + std::string(EntryOf(Spell.Steps[i].Effect).Name) + " ("
+                + std::to_string(snippet.Reads(Spell.Steps[i])) + ")");
+    }
+    std::string text;
+    for (std::size_t i = 0; i < named.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == named.size() ? ", and " : ", ") + named[i];
+    return text;
+}
 } // namespace
 
 std::optional<TShaderLanguage> ShaderLanguageOf(const std::filesystem::path& File)
@@ -289,6 +387,10 @@ std::optional<TShaderLanguage> ShaderLanguageOf(const std::filesystem::path& Fil
     const std::string extension = Lower(std::string(utf8.begin(), utf8.end()));
     if (extension == ".frag")
         return TShaderLanguage::GlslEs300;
+    if (extension == ".fs")
+        return TShaderLanguage::GlslEs100;
+    if (extension == ".fsh")
+        return TShaderLanguage::GameMaker;
     if (extension == ".gdshader")
         return TShaderLanguage::Godot4;
     if (extension == ".shader")
@@ -298,33 +400,128 @@ std::optional<TShaderLanguage> ShaderLanguageOf(const std::filesystem::path& Fil
     return std::nullopt;
 }
 
-std::string SpellShader(const TSpellDefinition& Spell, TShaderLanguage Language)
+std::uint64_t ShaderTexelReads(const TSpellDefinition& Spell)
+{
+    std::uint64_t reads = 1;
+    for (const TSpellStep& step : Spell.Steps) {
+        const TShaderSnippet& snippet = EntryOf(step.Effect).Shader;
+        if (!snippet.Reads)
+            continue;
+        const auto times = std::uint64_t(snippet.Reads(step));
+        reads = reads > UINT64_MAX / times ? UINT64_MAX : reads * times;
+    }
+    return reads;
+}
+
+bool ShaderUsesTick(const TSpellDefinition& Spell)
+{
+    // A spell of its own ticks shows those alone; without, every tick on.
+    const int last = Spell.Ticks ? *Spell.Ticks - 1 : INT_MAX - 1;
+    for (const TSpellStep& step : Spell.Steps)
+        if (!SameAtEveryTick(step, last))
+            return true;
+    return false;
+}
+
+std::string SafeCaption(const std::string& Caption)
+{
+    std::string out;
+    for (std::size_t i = 0; i < Caption.size();) {
+        const auto lead = static_cast<unsigned char>(Caption[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < Caption.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(Caption[i + k]) & 0x3F);
+        i += length;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || (c < 0x80 && std::string_view(" -_.'").find(char(c)) != std::string_view::npos)) {
+            out += char(c);
+            continue;
+        }
+        char code[16];
+        std::snprintf(code, sizeof code, "{U+%04X}", unsigned(c));
+        out += code;
+    }
+    return out;
+}
+
+std::string GameMakerVertexShader()
+{
+    return "// The passthrough vertex shader that goes beside the spell's .fsh, as GameMaker's own\n"
+           "// template writes it.\n"
+           "attribute vec3 in_Position;\n"
+           "attribute vec4 in_Colour;\n"
+           "attribute vec2 in_TextureCoord;\n"
+           "\n"
+           "varying vec2 v_vTexcoord;\n"
+           "varying vec4 v_vColour;\n"
+           "\n"
+           "void main() {\n"
+           "    vec4 object_space_pos = vec4(in_Position.x, in_Position.y, in_Position.z, 1.0);\n"
+           "    gl_Position = gm_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * object_space_pos;\n"
+           "    v_vColour = in_Colour;\n"
+           "    v_vTexcoord = in_TextureCoord;\n"
+           "}\n";
+}
+
+std::string SpellShader(const TSpellDefinition& Spell, TShaderLanguage Language, std::uint64_t MostTexelReads)
 {
     for (std::size_t i = 0; i < Spell.Steps.size(); ++i) {
         const TEffectEntry& entry = EntryOf(Spell.Steps[i].Effect);
         if (!entry.Shader.Exists())
-            throw EShaderRefused("\"" + Spell.Caption + "\" cannot be a shader: its step " + std::to_string(i + 1) + ", "
-                + std::string(entry.Name) + ", " + std::string(entry.Shader.WhyNot));
+            throw EShaderRefused("\"" + QuotedText(Spell.Caption) + "\" cannot be a shader: its step " + std::to_string(i + 1)
+                + ", " + std::string(entry.Name) + ", " + std::string(entry.Shader.WhyNot));
     }
+    if (const std::uint64_t reads = ShaderTexelReads(Spell); reads > MostTexelReads)
+        throw EShaderRefused("\"" + QuotedText(Spell.Caption) + "\" cannot be a shader: a pixel would read "
+            + (reads == UINT64_MAX ? "more texels than 64 bits count" : std::to_string(reads) + " texels")
+            + " of the sprite through its steps " + ReadingSteps(Spell) + ", and a shader reads at most "
+            + std::to_string(MostTexelReads));
+    const TLanguageNames names = NamesOf(Language);
     TShaderText text;
-    std::string looks, hides;
-    std::string before = "built_up";
-    int count = 0;
+    // The picture so far is a function of q: the built-up sprite, then each
+    // step that reads around; the steps since that change a pixel by its
+    // own colour wait in Pending, to be applied to it in turn.
+    std::string functions, picture = "built_up", hides;
+    std::vector<std::string> pending;
+    int count = 0, pictures = 0;
     bool hashed = false;
+    const auto applied = [&](const std::string& Indent) {
+        std::string calls;
+        for (const std::string& step : pending)
+            calls += Indent + "c = " + step + "(c, q, area, t);\n";
+        return calls;
+    };
     for (const TSpellStep& step : Spell.Steps) {
         const TEffectEntry& entry = EntryOf(step.Effect);
         if (entry.Kind != TEffectKind::Look)
             continue;
-        const std::string name = "look_" + std::to_string(++count) + "_" + std::string(entry.Name);
-        const std::string body = CallingBefore(entry.Shader.Look(step, text), before);
-        hashed = hashed || body.find("hash_of(") != std::string::npos;
-        // Outside the frame there is no picture, whatever a step draws.
-        looks += "ivec3 " + name + Parameters + " {\n    if (outside(area, q)) return ivec3(255);\n    int t = spell_tick();\n"
-            + "    if (!" + RunsAtT(step) + ") return " + Call(before, "q") + ";\n" + Indented(body) + "\n}\n\n";
+        const std::string name = StepName(++count, entry);
         if (entry.Shader.Hides)
             hides += "    if (" + RunsAtT(step) + " && " + entry.Shader.Hides(step) + ") return vec4(0.0); // "
                 + std::string(entry.Name) + "\n";
-        before = name;
+        if (entry.Shader.Pixel) {
+            const std::string body = entry.Shader.Pixel(step, text);
+            hashed = hashed || body.find("hash_of(") != std::string::npos;
+            functions += "ivec3 " + name + "(ivec3 c, ivec2 q, ivec4 area, int t) {\n    if (!" + RunsAtT(step)
+                + ") return c;\n" + Indented(body) + "\n}\n\n";
+            pending.push_back(name);
+            continue;
+        }
+        if (!pending.empty()) {
+            const std::string next = "picture_" + std::to_string(++pictures);
+            functions += "// The picture as the steps before look " + std::to_string(count) + " leave it.\nivec3 " + next
+                + Parameters + " {\n    ivec3 c = " + Call(picture, "q") + ";\n    int t = spell_tick();\n" + applied("    ")
+                + "    return c;\n}\n\n";
+            picture = next;
+            pending.clear();
+        }
+        const std::string body = CallingBefore(entry.Shader.Around(step, text), picture);
+        hashed = hashed || body.find("hash_of(") != std::string::npos;
+        // Outside the frame there is no picture, whatever a step draws.
+        functions += "ivec3 " + name + Parameters + " {\n    if (outside(area, q)) return ivec3(255);\n    int t = spell_tick();\n"
+            + "    bool on = " + RunsAtT(step) + ";\n" + Indented(body) + "\n}\n\n";
+        picture = name;
     }
     const std::string colour = "// The spell's pixel at p of the texture.\n"
                                "vec4 spell_colour(sampler2D sprite, ivec2 size, ivec2 p) {\n"
@@ -332,9 +529,8 @@ std::string SpellShader(const TSpellDefinition& Spell, TShaderLanguage Language)
                                "    ivec2 q = p - area.xy;\n"
                                "    if (outside(area, q)) return vec4(0.0);\n"
                                "    int t = spell_tick();\n"
-        + hides + "    ivec3 c = " + Call(before, "q") + ";\n"
+        + hides + "    ivec3 c = " + Call(picture, "q") + ";\n" + applied("    ")
         + "    return white(c) ? vec4(0.0) : vec4(vec3(c) / 255.0, 1.0);\n}\n\n";
-    const bool halves = Language == TShaderLanguage::Godot3; // GLES2 has no uint
-    return Header(Spell, Language) + Helpers + SpellTick(Spell) + (hashed ? (halves ? HalvesHash : UintHash) : "")
-        + text.Helpers() + SpriteAt + BuiltUp(Spell) + looks + colour + EntryPoint(Language);
+    return Header(Spell, Language) + Helpers + SpellTick(Spell) + (hashed ? (names.Uint ? UintHash : HalvesHash) : "")
+        + text.Helpers() + SpriteAt(names.Sample) + BuiltUp(Spell) + functions + colour + EntryPoint(Language);
 }

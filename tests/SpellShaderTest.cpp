@@ -1,11 +1,12 @@
-// What can be told of a spell's shaders from their text. Their pixels are
-// tested in the engines themselves (tests/shaders); Godot 4 is not on this
-// machine, so its shader is held to the Godot 3 one, which runs here.
+// What can be told of a spell's shaders from their text: what they take,
+// what they cost, and what of the spells file reaches them. Their pixels
+// are tested in the engines themselves (tests/shaders).
 #include "SpellShader.h"
 #include "SpellsFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -77,9 +78,28 @@ std::set<std::string> BuiltIns(const std::string& Text)
     return names;
 }
 
+// The code after the header, without the hash.
+std::string Code(const std::string& Shader) { return WithoutTheHash(Shader.substr(Shader.find("// Whole-number helpers"))); }
+
+TSpellDefinition Spell(const std::string& Steps, const std::string& Name = "S")
+{
+    return ParseSpells("[[spell]]\nname = \"" + Name + "\"\n" + Steps, "s.toml").at(0);
+}
+
+std::string Steps(const std::string& Step, int Count)
+{
+    std::string steps;
+    for (int i = 0; i < Count; ++i)
+        steps += "[[spell.step]]\n" + Step;
+    return steps;
+}
+
+const TShaderLanguage Languages[] = { TShaderLanguage::GlslEs300, TShaderLanguage::GlslEs100, TShaderLanguage::GameMaker,
+    TShaderLanguage::Godot4, TShaderLanguage::Godot3, TShaderLanguage::Love };
+
 } // namespace
 
-TEST(SpellShader, GodotFourDiffersFromGodotThreeOnlyInTheHash)
+TEST(SpellShader, GodotFourDiffersFromGodotThreeOnlyInTheHashAndItsInstanceTick)
 {
     const TSpellDefinition spell = ParseSpells(EveryEffect, "every.toml").at(0);
     const std::string godot3 = SpellShader(spell, TShaderLanguage::Godot3);
@@ -87,21 +107,196 @@ TEST(SpellShader, GodotFourDiffersFromGodotThreeOnlyInTheHash)
     ASSERT_NE(godot3.find("int xor16"), std::string::npos);
     EXPECT_EQ(godot4.find("int xor16"), std::string::npos);
     EXPECT_NE(godot4.find("uint x = "), std::string::npos);
-    EXPECT_EQ(WithoutTheHash(godot4), WithoutTheHash(godot3));
+    EXPECT_EQ(Code(godot4), Code(godot3));
+    EXPECT_NE(godot4.find("\ninstance uniform int tick;\n"), std::string::npos);
+    EXPECT_NE(godot3.find("\nuniform int tick;\n"), std::string::npos);
     // Only built-ins that a Godot 4 canvas_item fragment() has under the same names.
     EXPECT_EQ(BuiltIns(godot4), (std::set<std::string> { "COLOR", "TEXTURE", "TEXTURE_PIXEL_SIZE", "UV" }));
-    // GLES2 has no bit operations, and no integer % (the texts of Godot 3 shaders run on both).
-    const std::string code = godot3.substr(0, godot3.find("void fragment"));
-    for (const char* operation : { " ^ ", " & ", " | ", " >> ", " << ", " % ", "uint" })
-        EXPECT_EQ(WithoutComments(code).find(operation), std::string::npos) << operation;
+}
+
+// GLSL ES 1.00 (WebGL1, raylib, GameMaker) and Godot 3's GLES2 have no
+// unsigned integers, bit operations or integer %, and no texture(): the
+// same code as GLSL ES 3.00's, with the 16-bit hash and texture2D.
+TEST(SpellShader, TheLanguagesWithoutUnsignedIntegersUseNone)
+{
+    const TSpellDefinition spell = ParseSpells(EveryEffect, "every.toml").at(0);
+    const std::string es300 = SpellShader(spell, TShaderLanguage::GlslEs300);
+    for (const TShaderLanguage language : { TShaderLanguage::GlslEs100, TShaderLanguage::GameMaker, TShaderLanguage::Godot3 }) {
+        const std::string text = SpellShader(spell, language);
+        const std::string code = WithoutComments(text.substr(0, text.rfind("void ")));
+        for (const char* operation : { " ^ ", " & ", " | ", " >> ", " << ", " % ", "uint", "textureSize" })
+            EXPECT_EQ(code.find(operation), std::string::npos) << operation << " in language " << int(language);
+        if (language != TShaderLanguage::Godot3) {
+            EXPECT_EQ(code.find("texture("), std::string::npos);
+            std::string same = Code(text);
+            for (std::size_t at; (at = same.find("texture2D(")) != std::string::npos;)
+                same.replace(at, 10, "texture(");
+            EXPECT_EQ(WithoutTheHash(same), Code(es300).substr(0, Code(es300).rfind("void main")) + same.substr(same.rfind("void main")));
+            EXPECT_NE(text.find("gl_FragColor = spell_colour("), std::string::npos);
+            EXPECT_EQ(text.find("#version"), std::string::npos) << "GLSL ES 1.00 is the version without one";
+        }
+    }
+    const std::string fs = SpellShader(spell, TShaderLanguage::GlslEs100), fsh = SpellShader(spell, TShaderLanguage::GameMaker);
+    EXPECT_NE(fs.find("uniform sampler2D texture0;\n"), std::string::npos);
+    EXPECT_NE(fs.find("varying vec2 fragTexCoord;\n"), std::string::npos);
+    EXPECT_NE(fsh.find("varying vec2 v_vTexcoord;\n"), std::string::npos);
+    EXPECT_EQ(WithoutComments(fsh).find("uniform sampler2D gm_BaseTexture"), std::string::npos) << "GameMaker declares it";
+    for (const std::string* text : { &fs, &fsh })
+        EXPECT_NE(text->find("uniform vec2 texture_size;\n"), std::string::npos);
+    const std::string vsh = GameMakerVertexShader();
+    EXPECT_NE(vsh.find("gl_Position = gm_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * object_space_pos;"), std::string::npos);
+    EXPECT_NE(vsh.find("v_vTexcoord = in_TextureCoord;"), std::string::npos);
+}
+
+// Steps that change a pixel by its own colour compose once: 32 tints are a
+// shader a few times one tint's size, and no function is called from more
+// than one place, so that a compiler that inlines copies nothing twice.
+TEST(SpellShader, PerPixelStepsComposeOnceAndNoFunctionIsCalledTwice)
+{
+    const std::string tint = "effect = \"tint\"\ncolour = \"#ff0000\"\namount = [[0, 0.0], [9, 1.0]]\n";
+    for (const TShaderLanguage language : Languages) {
+        const std::size_t one = SpellShader(Spell(Steps(tint, 1)), language).size();
+        const std::string many = SpellShader(Spell(Steps(tint, 32)), language);
+        EXPECT_LT(many.size(), 8 * one) << "language " << int(language);
+    }
+    const std::string mixed = SpellShader(Spell(Steps(tint, 3)
+        + "[[spell.step]]\neffect = \"shake\"\ndistance = 1\n" + Steps(tint, 2)
+        + "[[spell.step]]\neffect = \"shake\"\ndistance = 2\n[[spell.step]]\neffect = \"outline\"\ncolour = \"#000000\"\n"
+        + Steps(tint, 2) + "[[spell.step]]\neffect = \"shadow\"\ncolour = \"#000000\"\ndx = 1\ndy = 0\n"),
+        TShaderLanguage::GlslEs300);
+    const std::string code = WithoutComments(mixed);
+    const std::regex defined("\\n(?:ivec3|vec4|int) ([a-z_0-9]+)\\(");
+    int functions = 0;
+    for (auto at = std::sregex_iterator(code.begin(), code.end(), defined); at != std::sregex_iterator(); ++at, ++functions) {
+        const std::string name = (*at)[1];
+        if (name == "xor16" || name == "main")
+            continue;
+        const std::regex called("[^a-z_0-9]" + name + "\\(");
+        const auto calls = std::distance(std::sregex_iterator(code.begin(), code.end(), called), std::sregex_iterator()) - 1;
+        // A step that reads around the pixel reads the picture before it at
+        // the pixel and in one loop; a whole-number helper anywhere.
+        const bool helper = name.rfind("look_", 0) != 0 && name.rfind("picture_", 0) != 0 && name != "built_up"
+            && name != "sprite_at";
+        if (!helper) {
+            EXPECT_LE(calls, 2) << name;
+            EXPECT_GE(calls, 1) << name << " is never called";
+        }
+    }
+    EXPECT_GT(functions, 12);
+}
+
+// What a pixel reads is counted exactly, and a spell that would read more
+// than the budget is refused in one line that names the count and the steps.
+TEST(SpellShader, AShaderReadsWithinItsBudgetAndSaysHowMuch)
+{
+    const std::string wide = "effect = \"outline\"\ncolour = \"#000000\"\nconnect = 8\nwidth = 8\n";
+    EXPECT_EQ(ShaderTexelReads(Spell(Steps(wide, 1))), 289u);
+    EXPECT_EQ(ShaderTexelReads(Spell(Steps("effect = \"outline\"\ncolour = \"#000000\"\nwidth = 2\n", 2))), 13u * 13u);
+    EXPECT_EQ(ShaderTexelReads(Spell(Steps("effect = \"shadow\"\ncolour = \"#000000\"\ndx = 1\ndy = 1\n", 3)
+                  + Steps("effect = \"shake\"\ndistance = 3\n", 2) + Steps("effect = \"invert\"\n", 1))),
+        8u);
+    EXPECT_NE(SpellShader(Spell(Steps(wide, 1)), TShaderLanguage::GlslEs300).find("// A pixel reads at most 289 texels of the sprite.\n"),
+        std::string::npos);
+    EXPECT_NE(SpellShader(Spell(Steps("effect = \"invert\"\n", 1)), TShaderLanguage::GlslEs300).find("at most 1 texel of"),
+        std::string::npos);
+    try {
+        SpellShader(Spell(Steps(wide, 2), "Two Rings"), TShaderLanguage::GlslEs300);
+        ADD_FAILURE() << "two wide outlines were written";
+    } catch (const EShaderRefused& refusal) {
+        EXPECT_STREQ(refusal.what(), "\"Two Rings\" cannot be a shader: a pixel would read 83521 texels of the sprite "
+                                     "through its steps 1, outline (289), and 2, outline (289), and a shader reads at most 4096");
+    }
+    // 32 of them count past what 64 bits hold, and say so.
+    try {
+        SpellShader(Spell(Steps(wide, 32)), TShaderLanguage::Love);
+        ADD_FAILURE() << "32 wide outlines were written";
+    } catch (const EShaderRefused& refusal) {
+        EXPECT_NE(std::string(refusal.what()).find("a pixel would read more texels than 64 bits count"), std::string::npos)
+            << refusal.what();
+    }
+    EXPECT_NO_THROW(SpellShader(Spell(Steps(wide, 2)), TShaderLanguage::GlslEs300, 83521));
+}
+
+// Nothing of the spells file reaches a shader but numbers, and its caption
+// in a comment, in a form no host's scan of the text misreads.
+TEST(SpellShader, ACaptionReachesTheTextOnlyInASafeForm)
+{
+    EXPECT_EQ(SafeCaption("Hit Flash-2_b.c's"), "Hit Flash-2_b.c's");
+    EXPECT_EQ(SafeCaption("vec4 position(x"), "vec4 position{U+0028}x");
+    EXPECT_EQ(SafeCaption("Hit \u202e\ufeffFlash"), "Hit {U+202E}{U+FEFF}Flash");
+    EXPECT_EQ(SafeCaption("\u00e9t\u00e9 \U0001F525"), "{U+00E9}t{U+00E9} {U+1F525}");
+    for (const std::string name : { "vec4 position(x", "uniform highp sampler2D sprite;", "effect(", "*/ // \\\\", "\u202e\ufeff" }) {
+        const TSpellDefinition spell = Spell(Steps("effect = \"invert\"\n", 1), name);
+        for (const TShaderLanguage language : Languages) {
+            const std::string text = SpellShader(spell, language);
+            std::string comments;
+            for (std::size_t at = 0; (at = text.find("//", at)) != std::string::npos; at = text.find('\n', at))
+                comments += text.substr(at, text.find('\n', at) - at) + "\n";
+            EXPECT_NE(comments.find("The spell \"" + SafeCaption(spell.Caption) + "\""), std::string::npos) << name;
+            EXPECT_EQ(comments.find(spell.Caption), std::string::npos) << name;
+            for (const unsigned char c : text)
+                EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << name << ": byte " << int(c);
+        }
+    }
+    // The text a LOVE shader's entry point is found by, and the sampler Pixi's filter renames, once each.
+    const std::string love = SpellShader(Spell(Steps("effect = \"invert\"\n", 1), "vec4 position(x"), TShaderLanguage::Love);
+    EXPECT_EQ(love.find("position("), std::string::npos);
+    const std::string frag = SpellShader(Spell(Steps("effect = \"invert\"\n", 1), "uniform highp sampler2D sprite;"),
+        TShaderLanguage::GlslEs300);
+    EXPECT_EQ(frag.find("uniform highp sampler2D sprite;"), frag.rfind("uniform highp sampler2D sprite;"));
+}
+
+// Each header says what the shader takes; a spell that draws the same at
+// every tick declares no tick, and says so.
+TEST(SpellShader, TheHeaderSaysWhatTheShaderUsesAndATimelessOneHasNoTick)
+{
+    const TSpellbook spellbook;
+    const std::string stone = SpellShader(*spellbook.Find("Stone"), TShaderLanguage::Love);
+    EXPECT_FALSE(std::regex_search(WithoutComments(stone), std::regex("\\btick\\b")));
+    EXPECT_NE(stone.find("// It does not use tick, which it does not declare: every tick draws the same.\n"), std::string::npos);
+    EXPECT_NE(stone.find("// It uses the image drawn, frame (ivec4).\n"), std::string::npos);
+    const std::string shield = SpellShader(*spellbook.Find("Shield"), TShaderLanguage::GlslEs300);
+    EXPECT_NE(shield.find("uniform int tick;"), std::string::npos);
+    EXPECT_NE(shield.find("// It uses sprite (sampler2D), tick (int), frame (ivec4) and spell_uv, the texture coordinate (in).\n"),
+        std::string::npos);
+    EXPECT_NE(SpellShader(*spellbook.Find("Shield"), TShaderLanguage::GameMaker)
+                  .find("// It uses gm_BaseTexture (GameMaker's), texture_size (vec2, the texture page's width and height in "
+                        "texels), tick (int), frame (ivec4) and v_vTexcoord (varying).\n"),
+        std::string::npos);
+    const struct {
+        std::string Steps;
+        bool UsesTick;
+    } cases[] = {
+        { "[[spell.step]]\neffect = \"grey\"\n", false },
+        { "[[spell.step]]\neffect = \"grey\"\nfrom = 1\n", true },
+        { "[[spell.step]]\neffect = \"invert\"\nuntil = 1\n", false },
+        { "[[spell.step]]\neffect = \"invert\"\nuntil = 2\n", true },
+        { "[[spell.step]]\neffect = \"tint\"\ncolour = \"#102030\"\namount = 0.5\n", false },
+        { "[[spell.step]]\neffect = \"tint\"\ncolour = \"#102030\"\namount = [[0, 0.0], [3, 1.0]]\n", true },
+        { "[[spell.step]]\neffect = \"tint\"\ncolour = \"#102030\"\namount = 0.5\nevery = 2\n", true },
+        { "[[spell.step]]\neffect = \"outline\"\ncolour = \"#102030\"\n", false },
+        { "[[spell.step]]\neffect = \"shake\"\ndistance = 1\n", true },
+        { "[[spell.step]]\neffect = \"blink\"\nperiod = 4\n", true },
+        { "[[spell.step]]\neffect = \"blink\"\nperiod = 4\non = 4\n", false },
+        { "[[spell.step]]\neffect = \"hue\"\ndegrees = 30\n", false },
+        { "[[spell.step]]\neffect = \"cycle\"\n", true },
+        // Within a spell of its own ticks, only those count.
+        { "ticks = 3\n[[spell.step]]\neffect = \"tint\"\ncolour = \"#102030\"\namount = 0.5\nuntil = 3\n", false },
+        { "ticks = 4\n[[spell.step]]\neffect = \"tint\"\ncolour = \"#102030\"\namount = 0.5\nuntil = 3\n", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShaderUsesTick(Spell(c.Steps)), c.UsesTick) << c.Steps;
 }
 
 TEST(SpellShader, LanguagesByTheNamesExtension)
 {
     EXPECT_EQ(ShaderLanguageOf("a.frag"), TShaderLanguage::GlslEs300);
+    EXPECT_EQ(ShaderLanguageOf("a.FS"), TShaderLanguage::GlslEs100);
+    EXPECT_EQ(ShaderLanguageOf("a.fsh"), TShaderLanguage::GameMaker);
     EXPECT_EQ(ShaderLanguageOf("a.GDSHADER"), TShaderLanguage::Godot4);
     EXPECT_EQ(ShaderLanguageOf("dir.x/a.shader"), TShaderLanguage::Godot3);
     EXPECT_EQ(ShaderLanguageOf("a.glsl"), TShaderLanguage::Love);
     EXPECT_EQ(ShaderLanguageOf("a.png"), std::nullopt);
+    EXPECT_EQ(ShaderLanguageOf("a.vsh"), std::nullopt);
     EXPECT_EQ(ShaderLanguageOf("frag"), std::nullopt);
 }

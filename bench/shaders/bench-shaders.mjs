@@ -34,8 +34,8 @@ function timeTicks({ fragment, side, ticks }) {
   };
   const program = gl.createProgram();
   gl.attachShader(program, compile(gl.VERTEX_SHADER, `#version 300 es
-in vec2 corner; out vec2 uv;
-void main() { uv = corner; gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0); }`));
+in vec2 corner; out vec2 spell_uv;
+void main() { spell_uv = corner; gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0); }`));
   gl.attachShader(program, compile(gl.FRAGMENT_SHADER, fragment));
   gl.linkProgram(program);
   gl.useProgram(program);

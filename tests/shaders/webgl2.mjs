@@ -25,12 +25,12 @@ function drawTicks({ fragment, texture, coloursFrom, width, height, ticks, frame
     if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) throw new Error(gl.getShaderInfoLog(shader));
     return shader;
   };
-  // A quad over the target whose uv spans the frame's texels.
+  // A quad over the target whose spell_uv spans the frame's texels.
   const vertex = `#version 300 es
 in vec2 corner;
 uniform vec4 uvArea;
-out vec2 uv;
-void main() { uv = uvArea.xy + corner * uvArea.zw; gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0); }`;
+out vec2 spell_uv;
+void main() { spell_uv = uvArea.xy + corner * uvArea.zw; gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0); }`;
   const program = gl.createProgram();
   gl.attachShader(program, compile(gl.VERTEX_SHADER, vertex));
   gl.attachShader(program, compile(gl.FRAGMENT_SHADER, fragment));

@@ -11,11 +11,11 @@
 // texture's alpha, so a texel of partial alpha (128 to 254) shows its
 // premultiplied colour; art with alpha 0 or 255 shows exactly.
 
-// The filter's quad, as PixiJS's filter system lays it out; uv spans the
+// The filter's quad, as PixiJS's filter system lays it out; spell_uv spans the
 // input texture.
 const vertex = `#version 300 es
 in vec2 aPosition;
-out vec2 uv;
+out vec2 spell_uv;
 uniform vec4 uInputSize;
 uniform vec4 uOutputFrame;
 uniform vec4 uOutputTexture;
@@ -24,7 +24,7 @@ void main() {
     position.x = position.x * (2.0 / uOutputTexture.x) - 1.0;
     position.y = position.y * (2.0 * uOutputTexture.z / uOutputTexture.y) - uOutputTexture.z;
     gl_Position = vec4(position, 0.0, 1.0);
-    uv = aPosition * (uOutputFrame.zw * uInputSize.zw);
+    spell_uv = aPosition * (uOutputFrame.zw * uInputSize.zw);
 }`;
 
 export function spellFilter(PIXI, fragment) {
