@@ -188,12 +188,7 @@ TCharacter DecodeGifCharacter(std::span<const std::uint8_t> File, std::int64_t M
             layout.EndedEarly = true;
             break;
         }
-        // Every pixel a frame decodes counts, shown or not: a frame far
-        // larger than the picture costs what it holds, and is refused
-        // before any of it is decoded.
         decoded += std::int64_t(place.Width) * place.Height;
-        if (decoded > MaxPixels)
-            Fail("its frames hold more pixels than an image may have");
         if (place.Left >= screenWidth || place.Top >= screenHeight || place.Width <= 0 || place.Height <= 0)
             continue; // nothing of it shows
         width = std::max(width, std::min(place.Left + place.Width, screenWidth));
@@ -212,6 +207,11 @@ TCharacter DecodeGifCharacter(std::span<const std::uint8_t> File, std::int64_t M
     if (width == 0 || height == 0)
         Fail("its frames lie outside the picture");
     CheckFramesFit(int(layout.Frames.size()), width, height, MaxPixels);
+    // Every pixel a frame decodes counts, shown or not: a frame far larger
+    // than the picture costs what it holds, and is refused before any of it
+    // is decoded.
+    if (decoded > MaxPixels)
+        Fail("its frames hold more pixels than an image may have");
 
     TGifSource source { File };
     int error = 0;
