@@ -8,6 +8,7 @@ import { dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startXvfb } from './display.mjs';
 import { drawInPixi, preparePixi } from './pixi.mjs';
+import { drawInWebgl1 } from './webgl1.mjs';
 import { drawInWebgl2, launchChromium } from './webgl2.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -52,6 +53,24 @@ export async function clientNamed(name, work, readers) {
       async draw(jobs) {
         const out = [];
         for (const job of jobs) out.push(await drawIn(page, job));
+        return out;
+      },
+      close: () => browser.close(),
+    };
+  }
+  if (name === 'webgl1' || name === 'gamemaker') {
+    const browser = await launchChromium(require('puppeteer-core'));
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => console.log(`${name}: the page: ${error.message}`));
+    const gamemaker = name === 'gamemaker';
+    return {
+      extension: gamemaker ? '.fsh' : '.fs',
+      async draw(jobs) {
+        const out = [];
+        for (const job of jobs) {
+          if (gamemaker) job.vertex = readFileSync(job.shaderFile.replace(/\.fsh$/, '.vsh'), 'utf8');
+          out.push(await drawInWebgl1(page, job, gamemaker));
+        }
         return out;
       },
       close: () => browser.close(),
