@@ -7,6 +7,7 @@ import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startXvfb } from './display.mjs';
+import { drawInPhaser, preparePhaser } from './phaser3.mjs';
 import { drawInPixi, preparePixi } from './pixi.mjs';
 import { drawInWebgl1 } from './webgl1.mjs';
 import { drawInWebgl2, launchChromium } from './webgl2.mjs';
@@ -53,6 +54,21 @@ export async function clientNamed(name, work, readers) {
       async draw(jobs) {
         const out = [];
         for (const job of jobs) out.push(await drawIn(page, job));
+        return out;
+      },
+      close: () => browser.close(),
+    };
+  }
+  if (name === 'phaser3') {
+    const browser = await launchChromium(require('puppeteer-core'));
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => console.log(`${name}: the page: ${error.message}`));
+    await preparePhaser(page, readers, examples);
+    return {
+      extension: '.fs',
+      async draw(jobs) {
+        const out = [];
+        for (const job of jobs) out.push(await drawInPhaser(page, job));
         return out;
       },
       close: () => browser.close(),
