@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { startXvfb } from './display.mjs';
 import { drawInPhaser, preparePhaser } from './phaser3.mjs';
 import { drawInPixi, preparePixi } from './pixi.mjs';
+import { drawInThree, prepareThree } from './three.mjs';
 import { drawInWebgl1 } from './webgl1.mjs';
 import { drawInWebgl2, launchChromium } from './webgl2.mjs';
 
@@ -57,6 +58,24 @@ export async function clientNamed(name, work, readers) {
         return out;
       },
       close: () => browser.close(),
+    };
+  }
+  if (name === 'three') {
+    const browser = await launchChromium(require('puppeteer-core'));
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => console.log(`${name}: the page: ${error.message}`));
+    const server = await prepareThree(page, readers, examples);
+    return {
+      extension: '.frag',
+      async draw(jobs) {
+        const out = [];
+        for (const job of jobs) out.push(await drawInThree(page, job));
+        return out;
+      },
+      close: async () => {
+        await browser.close();
+        server.close();
+      },
     };
   }
   if (name === 'phaser3') {
