@@ -84,7 +84,8 @@ ensure_packages() {
 # web export template, pinned by tests/engines/package-lock.json) from the
 # npm registry, for the tests to run in node and Chromium, in build-engines/.
 # Peers that a package names but the tests never load (React, beside the
-# Godot template) are left out.
+# Godot template) are left out, and no package's install script runs: the
+# tests take the packages' files, pinned by their hashes, and nothing else.
 ensure_engine_readers() {
     command -v node >/dev/null || ensure_packages nodejs
     command -v npm >/dev/null || ensure_packages npm
@@ -94,7 +95,7 @@ ensure_engine_readers() {
     fi
     mkdir -p "$dir"
     cp "$ROOT/tests/engines/package.json" "$ROOT/tests/engines/package-lock.json" "$dir/"
-    (cd "$dir" && npm ci --legacy-peer-deps --no-audit --no-fund --loglevel=error)
+    (cd "$dir" && npm ci --legacy-peer-deps --ignore-scripts --no-audit --no-fund --loglevel=error)
 }
 
 # configure_and_build PRESET [CMAKE_ARGS...]: an out-of-tree build with one
