@@ -323,10 +323,11 @@ std::string Header(const TSpellDefinition& Spell, TShaderLanguage Language)
         return about + "precision highp float;\nprecision highp int;\n\n" + declared
             + "uniform vec2 texture_size;\nvarying vec2 v_vTexcoord;\nvarying vec4 v_vColour;\n\n";
     case TShaderLanguage::Godot4:
-        // Each sprite its own tick, however many share the material.
+        // Each node its own tick and frame, however many share the material.
         return "shader_type canvas_item;\nrender_mode unshaded;\n\n" + about
-            + "// The node's own texture is the sprite; set the instance parameter tick each frame.\n"
-            + (tick ? "instance uniform int tick;\n" : "") + "uniform ivec4 frame;\n\n";
+            + "// The node's own texture is the sprite; tick and frame are instance parameters, each node's own"
+            + (tick ? ",\n// tick set each frame" : "") + ".\n" + (tick ? "instance uniform int tick;\n" : "")
+            + "instance uniform ivec4 frame;\n\n";
     case TShaderLanguage::Godot3:
         return "shader_type canvas_item;\nrender_mode unshaded;\n\n" + about
             + "// The node's own texture is the sprite" + (tick ? "; set the shader parameter tick each frame" : "")

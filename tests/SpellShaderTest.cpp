@@ -99,7 +99,7 @@ const TShaderLanguage Languages[] = { TShaderLanguage::GlslEs300, TShaderLanguag
 
 } // namespace
 
-TEST(SpellShader, GodotFourDiffersFromGodotThreeOnlyInTheHashAndItsInstanceTick)
+TEST(SpellShader, GodotFourDiffersFromGodotThreeOnlyInTheHashAndItsInstanceParameters)
 {
     const TSpellDefinition spell = ParseSpells(EveryEffect, "every.toml").at(0);
     const std::string godot3 = SpellShader(spell, TShaderLanguage::Godot3);
@@ -108,8 +108,8 @@ TEST(SpellShader, GodotFourDiffersFromGodotThreeOnlyInTheHashAndItsInstanceTick)
     EXPECT_EQ(godot4.find("int xor16"), std::string::npos);
     EXPECT_NE(godot4.find("uint x = "), std::string::npos);
     EXPECT_EQ(Code(godot4), Code(godot3));
-    EXPECT_NE(godot4.find("\ninstance uniform int tick;\n"), std::string::npos);
-    EXPECT_NE(godot3.find("\nuniform int tick;\n"), std::string::npos);
+    EXPECT_NE(godot4.find("\ninstance uniform int tick;\ninstance uniform ivec4 frame;\n"), std::string::npos);
+    EXPECT_NE(godot3.find("\nuniform int tick;\nuniform ivec4 frame;\n"), std::string::npos);
     // Only built-ins that a Godot 4 canvas_item fragment() has under the same names.
     EXPECT_EQ(BuiltIns(godot4), (std::set<std::string> { "COLOR", "TEXTURE", "TEXTURE_PIXEL_SIZE", "UV" }));
 }

@@ -2,7 +2,8 @@
 // client, against spell-frames --alone frame by frame: the same alpha at
 // every pixel, and the same colour wherever it shows.
 //   node check-shaders.mjs SPELL_FRAMES WORK_DIR CLIENT READERS
-// CLIENT: webgl2, webgl1, gamemaker, pixi, godot3-gles3, godot3-gles2 or love.
+// CLIENT: webgl2, webgl1, gamemaker, pixi, three, phaser3, godot4, godot3-gles3,
+// godot3-gles2 or love.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';

@@ -7,6 +7,7 @@ import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startXvfb } from './display.mjs';
+import { drawInGodot4 } from './godot4.mjs';
 import { drawInPhaser, preparePhaser } from './phaser3.mjs';
 import { drawInPixi, preparePixi } from './pixi.mjs';
 import { drawInThree, prepareThree } from './three.mjs';
@@ -108,6 +109,14 @@ export async function clientNamed(name, work, readers) {
         }
         return out;
       },
+      close: () => browser.close(),
+    };
+  }
+  if (name === 'godot4') {
+    const browser = await launchChromium(require('puppeteer-core'));
+    return {
+      extension: '.gdshader',
+      draw: (jobs) => drawInGodot4(browser, readers, here, examples, jobs),
       close: () => browser.close(),
     };
   }
