@@ -79,7 +79,7 @@ try {
     const shader = join(work, 'spell.frag');
     execFileSync(spellFrames, [...(file ? ['--spells', file] : []), '--spell', name, '--out', shader]);
     const text = readFileSync(shader, 'utf8');
-    const reads = /reads at most (\d+) texels/.exec(text)[1];
+    const reads = /reads at most (\d+) texels?/.exec(text)[1];
     const statements = text.replace(/\/\/[^\n]*/g, '').split(';').length - 1;
     const [atStart, later] = await page.evaluate(timeTicks, { fragment: text, side: Side, ticks: [0, 9999] });
     console.log(`shader ${name} ${Side}x${Side}: ${atStart.toFixed(1)} ms a tick at tick 0, ${later.toFixed(1)} ms at tick 9999 `
