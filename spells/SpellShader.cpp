@@ -325,8 +325,10 @@ std::string Header(const TSpellDefinition& Spell, TShaderLanguage Language)
     case TShaderLanguage::Godot4:
         // Each node its own tick and frame, however many share the material.
         return "shader_type canvas_item;\nrender_mode unshaded;\n\n" + about
-            + "// The node's own texture is the sprite; tick and frame are instance parameters, each node's own"
-            + (tick ? ",\n// tick set each frame" : "") + ".\n" + (tick ? "instance uniform int tick;\n" : "")
+            + (tick ? "// The node's own texture is the sprite; tick and frame are instance parameters, each node's\n"
+                      "// own, and tick is set each frame.\n"
+                    : "// The node's own texture is the sprite; frame is an instance parameter, each node's own.\n")
+            + (tick ? "instance uniform int tick;\n" : "")
             + "instance uniform ivec4 frame;\n\n";
     case TShaderLanguage::Godot3:
         return "shader_type canvas_item;\nrender_mode unshaded;\n\n" + about

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SpellFramesErrors,
             "too large; use --frames" },
         TBadRun { { "--spell", "Stone", "--out", "x.gif", "--columns", "3" }, "--columns is for a .png sheet only" },
         TBadRun { { "--spell", "Stone", "--frames", "d", "--columns", "3" }, "--columns is for a .png sheet only" },
-        TBadRun { { "--spell", "Stone", "--out", "x.txt" }, "or .frag, .gdshader, .shader or .glsl (a shader)" },
+        TBadRun { { "--spell", "Stone", "--out", "x.txt" }, "or .frag, .fs, .fsh, .gdshader, .shader or .glsl (a shader)" },
         TBadRun { { "--spell", "Stone", "--out", "x.frag", "--scale", "2" }, "--scale does not apply to a shader" },
         TBadRun { { "--spell", "Stone", "--out", "x.glsl", "--ticks", "4" }, "--ticks does not apply to a shader" }),
     [](const testing::TestParamInfo<TBadRun>& Info) { return std::to_string(Info.index); });

@@ -1,6 +1,8 @@
-// The README's pictures of each engine's output: the sample sprite under
+// The README's picture of the engines' output: the sample sprite under
 // "Burning Dissolve" at ticks 0, 4, 8 and 12, side by side, drawn by each
-// engine from the spell's shader and enlarged 3 times on grey.
+// engine from the spell's shader and enlarged 3 times on grey, written once
+// as OUT_DIR/burning-dissolve.png when every engine's is the same, byte for
+// byte.
 //   node pictures.mjs SPELL_FRAMES READERS OUT_DIR
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -15,7 +17,8 @@ const [spellFrames, readers, out] = process.argv.slice(2);
 const root = join(here, '..', '..');
 const spells = join(root, 'examples', 'spells.toml'), Spell = 'Burning Dissolve', Shown = [0, 4, 8, 12], Scale = 3;
 mkdirSync(out, { recursive: true });
-for (const [client, name] of [['webgl2', 'webgl2'], ['pixi', 'pixi'], ['godot3-gles3', 'godot3'], ['love', 'love']]) {
+const pictures = new Map();
+for (const client of ['webgl2', 'pixi', 'three', 'phaser3', 'webgl1', 'gamemaker', 'godot4', 'godot3-gles3', 'love']) {
   const work = mkdtempSync(join(tmpdir(), 'pictures-'));
   // The sprite as the program reads it: its first --alone frame of a spell that waits.
   writeFileSync(join(work, 'still.toml'), '[[spell]]\nname = "Still"\n[[spell.step]]\neffect = "blink"\nperiod = 2\nfrom = 1000\n');
@@ -44,6 +47,14 @@ for (const [client, name] of [['webgl2', 'webgl2'], ['pixi', 'pixi'], ['godot3-g
           }
       }
   });
-  writeFileSync(join(out, `${name}.png`), encodeRgba(width, height, picture));
+  pictures.set(client, Buffer.from(encodeRgba(width, height, picture)));
   rmSync(work, { recursive: true, force: true });
 }
+const [first, ...others] = [...pictures];
+const unlike = others.filter(([, picture]) => !picture.equals(first[1])).map(([client]) => client);
+if (unlike.length) {
+  console.log(`pictures: ${unlike.join(', ')} differ from ${first[0]}'s`);
+  process.exit(1);
+}
+writeFileSync(join(out, 'burning-dissolve.png'), first[1]);
+console.log(`pictures: ${[...pictures.keys()].join(', ')}: the same, byte for byte`);

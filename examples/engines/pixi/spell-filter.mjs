@@ -28,8 +28,11 @@ void main() {
 }`;
 
 export function spellFilter(PIXI, fragment) {
-  // The filter system hands the sprite's pixels in as uTexture.
-  const source = fragment.replace('uniform highp sampler2D sprite;', 'uniform highp sampler2D uTexture;\n#define sprite uTexture');
+  // The filter system hands the sprite's pixels in as uTexture: the
+  // declaration is renamed where it stands, a line of its own.
+  const declaration = /^uniform highp sampler2D sprite;$/m;
+  if (!declaration.test(fragment)) throw new Error('not a spell shader: it declares no sprite');
+  const source = fragment.replace(declaration, 'uniform highp sampler2D uTexture;\n#define sprite uTexture');
   const spell = new PIXI.UniformGroup({ tick: { value: 0, type: 'i32' }, frame: { value: new Int32Array(4), type: 'vec4<i32>' } });
   const filter = new PIXI.Filter({
     glProgram: PIXI.GlProgram.from({ vertex, fragment: source, name: 'spell' }),

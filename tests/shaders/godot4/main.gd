@@ -1,14 +1,17 @@
 # For each job, two sprites a tick apart on one material, at the window's top
-# left and 32 pixels right of it, through the example's spell_sprite.gd; each
-# pair of ticks read back and handed to the page as RGBA rows, top first.
+# left and as far right of it as the widest job (the list's "apart"), through
+# the example's spell_sprite.gd; each pair of ticks read back and handed to
+# the page as RGBA rows, top first.
 # A sheet's frame is shown by an AnimatedSprite2D of the sheet's columns and
 # by a Sprite2D of hframes, so that both ways of showing a frame are drawn.
 extends Node2D
 
-const Apart := 32
+var apart := 0
 
 func _ready() -> void:
-	var jobs: Array = JSON.parse_string(FileAccess.get_file_as_string("res://jobs.json"))
+	var list: Dictionary = JSON.parse_string(FileAccess.get_file_as_string("res://jobs.json"))
+	apart = int(list.apart)
+	var jobs: Array = list.jobs
 	for i in jobs.size():
 		await draw(i, jobs[i])
 	JavaScriptBridge.eval("window.godotFinished()")
@@ -27,7 +30,7 @@ func draw(index: int, job: Dictionary) -> void:
 		if not job.frame:
 			sprite.texture = texture
 		sprite.centered = false
-		sprite.position = Vector2(i * Apart, 0)
+		sprite.position = Vector2(i * apart, 0)
 		sprite.texture_filter = CanvasItem.TEXTURE_FILTER_NEAREST
 		sprite.material = material
 		sprite.set_script(load("res://spell_sprite.gd"))
@@ -46,7 +49,7 @@ func draw(index: int, job: Dictionary) -> void:
 		screen.convert(Image.FORMAT_RGBA8)
 		for i in 2:
 			if tick + i < ticks:
-				drawn.append_array(screen.get_region(Rect2i(i * Apart, 0, width, height)).get_data())
+				drawn.append_array(screen.get_region(Rect2i(i * apart, 0, width, height)).get_data())
 	JavaScriptBridge.eval("window.godotDrew(%d, '%s')" % [index, Marshalls.raw_to_base64(drawn)])
 	for sprite in sprites:
 		sprite.queue_free()
