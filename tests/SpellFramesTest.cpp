@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -125,22 +126,25 @@ INSTANTIATE_TEST_SUITE_P(Table, SpellFramesErrors,
         TBadRun { { "--spell", "Stone", "--out", "x.glsl", "--ticks", "4" }, "--ticks does not apply to a shader" }),
     [](const testing::TestParamInfo<TBadRun>& Info) { return std::to_string(Info.index); });
 
-// Three of the five are shaders in every language; the two that stir are
-// refused in one line, naming the step, and nothing is written.
+// Three of the five are shaders in every language (GameMaker's with its
+// vertex shader beside it); the two that stir are refused in one line,
+// naming the step, and nothing is written.
 TEST_F(SpellFrames, ShadersOfTheFiveBuiltInSpells)
 {
     CopySampleImages();
     const std::pair<const char*, const char*> languages[] = { { "frag", "#version 300 es\n" },
-        { "gdshader", "shader_type canvas_item;\n" }, { "shader", "shader_type canvas_item;\n" },
-        { "glsl", "#pragma language glsl3\n" } };
+        { "fs", "// The spell \"" }, { "fsh", "// The spell \"" }, { "gdshader", "shader_type canvas_item;\n" },
+        { "shader", "shader_type canvas_item;\n" }, { "glsl", "#pragma language glsl3\n" } };
     for (const auto& [extension, start] : languages) {
+        const bool gamemaker = std::string(extension) == "fsh";
         for (const char* spell : { "Shield", "Stone", "Strength" }) {
             const std::string file = std::string(spell) + "." + extension;
             ASSERT_EQ(Run({ "--spell", spell, "--out", file }).ExitStatus, 0) << file;
             std::ifstream in(file);
             std::string first;
             std::getline(in, first);
-            EXPECT_EQ(first + "\n", start) << file;
+            EXPECT_EQ((first + "\n").rfind(start, 0), 0u) << file << ": " << first;
+            EXPECT_EQ(std::filesystem::remove(std::string(spell) + ".vsh"), gamemaker) << file;
         }
         for (const char* spell : { "Holy Fire", "Healing" }) {
             const std::string file = std::string("refused.") + extension;
@@ -150,8 +154,37 @@ TEST_F(SpellFrames, ShadersOfTheFiveBuiltInSpells)
                     + "\" cannot be a shader: its step " + (spell[0] == 'H' && spell[1] == 'o' ? "1" : "2")
                     + ", stir, draws from one random stream in pixel order\n");
             EXPECT_FALSE(std::filesystem::exists(file));
+            EXPECT_FALSE(std::filesystem::exists("refused.vsh"));
         }
     }
+}
+
+// A spell whose pixels would read past the budget is refused in one line
+// that names the count and the steps, and nothing is written; a budget
+// given on the command line lets it through, and its header gives the count.
+TEST_F(SpellFrames, ShadersPastTheTexelBudgetAreRefused)
+{
+    CopySampleImages();
+    const std::string ring = "[[spell.step]]\neffect = \"outline\"\ncolour = \"#ffd000\"\nconnect = 8\nwidth = 8\n";
+    const std::string text = "[[spell]]\nname = \"Two Rings\"\n" + ring + ring;
+    WriteFile("rings.toml", std::vector<std::uint8_t>(text.begin(), text.end()));
+    for (const char* extension : { "frag", "fsh", "gdshader" }) {
+        const std::string file = std::string("rings.") + extension;
+        const TProgramResult refused = Run({ "--spells", "rings.toml", "--spell", "Two Rings", "--out", file });
+        EXPECT_EQ(refused.ExitStatus, 2);
+        EXPECT_EQ(refused.Err, "spell-frames: \"Two Rings\" cannot be a shader: a pixel would read 83521 texels of the sprite "
+                               "through its steps 1, outline (289), and 2, outline (289), and a shader reads at most 4096\n");
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_FALSE(std::filesystem::exists("rings.vsh"));
+        ASSERT_EQ(Run({ "--spells", "rings.toml", "--spell", "Two Rings", "--texel-budget", "83521", "--out", file }).ExitStatus, 0);
+        std::ifstream in(file);
+        const std::string shader((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(shader.find("// A pixel reads at most 83521 texels of the sprite.\n"), std::string::npos) << file;
+        std::filesystem::remove("rings.vsh");
+    }
+    const TProgramResult tight = Run({ "--spell", "Stone", "--texel-budget", "0", "--out", "stone.frag" });
+    EXPECT_EQ(tight.ExitStatus, 2);
+    EXPECT_EQ(tight.Err, "spell-frames: --texel-budget takes a whole number from 1 to 16777216\n");
 }
 
 // A damaged PNG, as the sprite or as the tile: one line and status 2.
