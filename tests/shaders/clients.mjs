@@ -45,72 +45,33 @@ async function drawInOneRun(work, jobs, run) {
 // READERS holds the npm packages (scripts/test installs them).
 export async function clientNamed(name, work, readers) {
   const require = createRequire(join(resolve(readers), 'package.json'));
-  if (name === 'webgl2' || name === 'pixi') {
+  // A client in a page of Chromium's: prepare it once, then draw job by job.
+  const inPage = async (extension, prepare, drawIn) => {
     const browser = await launchChromium(require('puppeteer-core'));
     const page = await browser.newPage();
     page.on('pageerror', (error) => console.log(`${name}: the page: ${error.message}`));
-    if (name === 'pixi') await preparePixi(page, readers, examples);
-    const drawIn = name === 'pixi' ? drawInPixi : drawInWebgl2;
+    const prepared = await prepare(page);
     return {
-      extension: '.frag',
+      extension,
       async draw(jobs) {
         const out = [];
         for (const job of jobs) out.push(await drawIn(page, job));
         return out;
       },
-      close: () => browser.close(),
-    };
-  }
-  if (name === 'three') {
-    const browser = await launchChromium(require('puppeteer-core'));
-    const page = await browser.newPage();
-    page.on('pageerror', (error) => console.log(`${name}: the page: ${error.message}`));
-    const server = await prepareThree(page, readers, examples);
-    return {
-      extension: '.frag',
-      async draw(jobs) {
-        const out = [];
-        for (const job of jobs) out.push(await drawInThree(page, job));
-        return out;
-      },
       close: async () => {
         await browser.close();
-        server.close();
+        if (prepared && prepared.close) prepared.close();
       },
     };
-  }
-  if (name === 'phaser3') {
-    const browser = await launchChromium(require('puppeteer-core'));
-    const page = await browser.newPage();
-    page.on('pageerror', (error) => console.log(`${name}: the page: ${error.message}`));
-    await preparePhaser(page, readers, examples);
-    return {
-      extension: '.fs',
-      async draw(jobs) {
-        const out = [];
-        for (const job of jobs) out.push(await drawInPhaser(page, job));
-        return out;
-      },
-      close: () => browser.close(),
-    };
-  }
-  if (name === 'webgl1' || name === 'gamemaker') {
-    const browser = await launchChromium(require('puppeteer-core'));
-    const page = await browser.newPage();
-    page.on('pageerror', (error) => console.log(`${name}: the page: ${error.message}`));
-    const gamemaker = name === 'gamemaker';
-    return {
-      extension: gamemaker ? '.fsh' : '.fs',
-      async draw(jobs) {
-        const out = [];
-        for (const job of jobs) {
-          if (gamemaker) job.vertex = readFileSync(job.shaderFile.replace(/\.fsh$/, '.vsh'), 'utf8');
-          out.push(await drawInWebgl1(page, job, gamemaker));
-        }
-        return out;
-      },
-      close: () => browser.close(),
-    };
+  };
+  if (name === 'webgl2') return inPage('.frag', () => {}, drawInWebgl2);
+  if (name === 'pixi') return inPage('.frag', (page) => preparePixi(page, readers, examples), drawInPixi);
+  if (name === 'three') return inPage('.frag', (page) => prepareThree(page, readers, examples), drawInThree);
+  if (name === 'phaser3') return inPage('.fs', (page) => preparePhaser(page, readers, examples), drawInPhaser);
+  if (name === 'webgl1') return inPage('.fs', () => {}, (page, job) => drawInWebgl1(page, job, false));
+  if (name === 'gamemaker') {
+    return inPage('.fsh', () => {}, (page, job) => drawInWebgl1(page,
+      { ...job, vertex: readFileSync(job.shaderFile.replace(/\.fsh$/, '.vsh'), 'utf8') }, true));
   }
   if (name === 'godot4') {
     const browser = await launchChromium(require('puppeteer-core'));
