@@ -7,6 +7,7 @@
 #include "CharacterErrors.h"
 #include "CharacterFile.h"
 #include "GifFile.h"
+#include "HostileFiles.h"
 #include "PngFile.h"
 #include "ReadInterruption.h"
 #include "TCharacter.h"
@@ -400,6 +401,8 @@ TEST(SheetCharacter, DataThatCannotBeUsedIsNamedPrecisely)
         // Nesting is measured before anything is built; strings hold none.
         { R"({"x":)" + std::string(300, '[') + std::string(300, ']') + R"(,"frames":[]})",
             "its arrays and objects nest 301 levels deep; at most 256 are read" },
+        { R"({"x":)" + std::string(100000, '[') + std::string(100000, ']') + R"(,"frames":[]})",
+            "its arrays and objects nest 100001 levels deep; at most 256 are read" },
         { R"({"x":")" + std::string(300, '[') + R"(","frames":[]})", "no frames" },
         { R"({"x":)" + std::string(255, '[') + std::string(255, ']') + R"(,"frames":[]})", "no frames" },
         { R"({"meta":{}})", "no \"frames\"" },
@@ -682,6 +685,14 @@ TEST(AsepriteCharacter, DamagedFilesGiveOneReason)
     TAseFile huge = file;
     huge.Width = huge.Height = 40000;
     EXPECT_EQ(DamageOf(BuildAseprite(huge)), "frames of 40000 x 40000 pixels are larger than an image may be");
+}
+
+// Nesting far past the limit is one line on every build, WebAssembly's too,
+// whose stack overflowed at some 5,000 levels: nothing recurses by it (the
+// sheet data's case is in the JSON table above).
+TEST(AsepriteCharacter, GroupsNestedFiftyThousandDeepAreOneLine)
+{
+    EXPECT_EQ(DamageOf(AsepriteWithNestedGroups(50000)), "its groups nest 50000 levels deep; at most 256 are read");
 }
 
 // ---- Ctrl+C ----

@@ -174,6 +174,17 @@ const checks = {
     await waitInPage(page, () => /^\d+:\d+: /.test(document.getElementById('spells-error').textContent));
     check('Glow stays listed after a later mistake',
       await page.evaluate(() => [...document.querySelectorAll('.form button')].some((b) => b.textContent === 'Glow')));
+    // Nested far past what a page's stack holds: one line naming the depth,
+    // and still the last good spells.
+    await page.$eval('#spells-text', (text, deep) => {
+      text.value = deep;
+      text.dispatchEvent(new Event('input'));
+    }, `a${'.a'.repeat(40000)} = 1\n`);
+    await waitInPage(page, () => /nest 40000 levels/.test(document.getElementById('spells-error').textContent));
+    const deep = await page.$eval('#spells-error', (output) => output.textContent);
+    check(`the depth is named: "${deep}"`, deep === '1:1: its tables and arrays nest 40000 levels deep; at most 256 are read');
+    check('Glow stays listed after a deep text',
+      await page.evaluate(() => [...document.querySelectorAll('.form button')].some((b) => b.textContent === 'Glow')));
   },
 
   // Each export's download holds spell-frames' bytes for the same files and options.
@@ -227,6 +238,16 @@ const checks = {
     const messages = await page.$$eval('#error .messages p', (lines) => lines.map((line) => line.textContent));
     check(`one message, the desktop's: ${JSON.stringify(messages)}`,
       messages.length === 1 && messages[0] === 'Bitmap image is not valid.');
+    await page.click('#error button');
+    await waitInPage(page, () => !document.getElementById('error').open);
+    // A sheet whose data nests 100,000 deep: one message naming the depth.
+    copyFileSync(join(work, 'walker.png'), join(work, 'deep.png'));
+    writeFileSync(join(work, 'deep.json'), `{"x":${'['.repeat(100000)}${']'.repeat(100000)},"frames":[]}`);
+    await (await page.$('#sprite')).uploadFile(join(work, 'deep.png'), join(work, 'deep.json'));
+    await waitInPage(page, () => document.getElementById('error').open, undefined, 15);
+    const deep = await page.$$eval('#error .messages p', (lines) => lines.map((line) => line.textContent));
+    check(`one message naming the depth: ${JSON.stringify(deep)}`,
+      deep.length === 1 && deep[0].includes('its arrays and objects nest 100001 levels deep; at most 256 are read'));
     await page.click('#error button');
     await waitInPage(page, () => !document.getElementById('error').open);
   },
