@@ -446,7 +446,9 @@ TEST_F(OutputSafety, AnOutputIsFlushedBeforeItTakesItsName)
         GTEST_SKIP() << "strace cannot trace here";
     CopySampleImages();
     WriteFile("out.webp", { 'o', 'l', 'd' });
-    const std::string command = "strace -f -o trace.txt -e trace=openat,fsync,rename,renameat,renameat2 "
+    // LeakSanitizer cannot run under ptrace: the sanitizers' build traces without it.
+    const std::string command = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                                "strace -f -o trace.txt -e trace=openat,fsync,rename,renameat,renameat2 "
         + std::string(KESTRIN_SPELL_FRAMES) + " --spell Shield --ticks 3 --out out.webp";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream trace("trace.txt");
