@@ -46,12 +46,13 @@ std::optional<std::string> OutputReplacingAnInput(const TSpellFramesOptions& Opt
     for (const TInput& input : inputs) {
         if (input.File.empty())
             continue;
-        // A GameMaker shader's vertex shader is written beside it.
-        const std::string vertex = Options.Shader == TShaderLanguage::GameMaker ? VertexShaderFileFor(Options.OutFile) : "";
-        for (const auto& [option, file] : { std::pair { "--out ", &Options.OutFile }, std::pair { "--data ", &Options.DataFile },
-                 std::pair { "--out ", &vertex } })
-            if (!file->empty() && SameFile(FilePath(*file), FilePath(input.File)))
-                return option + PrintableText(*file) + " would replace the " + input.What + " " + PrintableText(input.File);
+        // The files a shader takes beside it are written with it.
+        std::vector<std::pair<const char*, std::string>> outputs { { "--out ", Options.OutFile }, { "--data ", Options.DataFile } };
+        for (const TShaderCompanion& companion : ShaderCompanions(Options, nullptr))
+            outputs.emplace_back("--out ", companion.File);
+        for (const auto& [option, file] : outputs)
+            if (!file.empty() && SameFile(FilePath(file), FilePath(input.File)))
+                return option + PrintableText(file) + " would replace the " + input.What + " " + PrintableText(input.File);
         if (Options.FramesFolder.empty())
             continue;
         std::error_code failed;

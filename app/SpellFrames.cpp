@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -74,18 +75,20 @@ private:
         const std::string text = SpellShader(*spellbook.Find(Options.Spell), *Options.Shader, Options.MostTexelReads);
         TOutputFile out(FilePath(Options.OutFile));
         WriteWholeFile(out, text, Options.OutFile);
-        // GameMaker's pair take their names together, or neither does.
-        std::optional<TOutputFile> vertex;
-        if (Options.Shader == TShaderLanguage::GameMaker) {
-            const std::string vertexFile = VertexShaderFileFor(Options.OutFile);
-            vertex.emplace(FilePath(vertexFile));
-            WriteWholeFile(*vertex, GameMakerVertexShader(), vertexFile);
+        // A shader and the files beside it take their names together, or none does.
+        std::vector<std::unique_ptr<TOutputFile>> companions;
+        for (const TShaderCompanion& companion : ShaderCompanions(Options, spellbook.Find(Options.Spell))) {
+            companions.push_back(std::make_unique<TOutputFile>(FilePath(companion.File)));
+            WriteWholeFile(*companions.back(), companion.Text, companion.File);
         }
         out.Commit();
+        std::size_t committed = 0;
         try {
-            if (vertex)
-                vertex->Commit();
+            for (; committed < companions.size(); ++committed)
+                companions[committed]->Commit();
         } catch (...) {
+            for (std::size_t i = 0; i < committed; ++i)
+                companions[i]->Undo();
             out.Undo();
             throw;
         }

@@ -7,6 +7,7 @@
 #include "PrintableText.h"
 #include "SpellShader.h"
 #include "SpellsFile.h"
+#include "SystemFiles.h"
 #include "TCharacter.h"
 
 #include <filesystem>
@@ -40,6 +41,9 @@ tick, on any sprite in a game (a spell that stirs cannot be one):
   NAME.gdshader  Godot 4, canvas_item
   NAME.shader    Godot 3, canvas_item (GLES3 and GLES2)
   NAME.glsl      LOVE 11
+  NAME.wgsl      WGSL, WebGPU: spell_pixel() and a plain page's fragment entry
+  NAME.hlsl      HLSL: SpellPixel() and Shader Graph's SpellPixel_float, with Unity's
+                 sprite shaders beside it (NAME.builtin.shader, NAME.urp2d.shader)
 A pixel of a shader reads at most 4096 texels of the sprite (--texel-budget):
 outlines, shadows and shakes one after another multiply what it reads.)";
 
@@ -148,6 +152,18 @@ std::string SpellFramesHelp() { return TSpellFramesCommandLine().HelpText(); }
 
 std::string SpellFramesVersion() { return TSpellFramesCommandLine().VersionText(); }
 
+std::vector<TShaderCompanion> ShaderCompanions(const TSpellFramesOptions& Options, const TSpellDefinition* Spell)
+{
+    if (Options.Shader == TShaderLanguage::GameMaker)
+        return { { VertexShaderFileFor(Options.OutFile), Spell ? GameMakerVertexShader() : "" } };
+    if (Options.Shader != TShaderLanguage::Hlsl)
+        return {};
+    const std::string base = Options.OutFile.substr(0, Options.OutFile.size() - 5); // less ".hlsl"
+    const std::string include = ShownName(FilePath(Options.OutFile).filename());
+    const auto text = [&](TUnityPipeline Pipeline) { return Spell ? UnitySpriteShader(*Spell, Pipeline, include) : ""; };
+    return { { base + ".builtin.shader", text(TUnityPipeline::BuiltIn) }, { base + ".urp2d.shader", text(TUnityPipeline::Urp2D) } };
+}
+
 std::string VertexShaderFileFor(const std::string& FragmentFile)
 {
     // The extension's "f", as written: "fsh" gives "vsh", "FSH" "VSH".
@@ -213,8 +229,17 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
     if (parser.IsSet(Out) && !OutputFormatOf(FilePath(options.OutFile)) && !options.Shader) {
         Error = "--out " + PrintableText(options.OutFile)
             + ": the name must end in .png (a sheet), .gif or .webp (an animation), or .frag, .fs, .fsh, .gdshader, "
-              ".shader or .glsl (a shader)";
+              ".shader, .glsl, .wgsl or .hlsl (a shader)";
         return std::nullopt;
+    }
+    if (options.Shader == TShaderLanguage::Hlsl) {
+        // Unity's shaders beside it name it in an #include.
+        const std::string name = ShownName(FilePath(options.OutFile).filename());
+        if (std::any_of(name.begin(), name.end(), [](char c) { return c == '"' || c == '\\' || (unsigned char)c < 0x20; })) {
+            Error = "--out " + PrintableText(options.OutFile)
+                + ": Unity's shaders include the .hlsl by its name, which must hold no quote, backslash or control character";
+            return std::nullopt;
+        }
     }
     if (parser.IsSet(TexelBudget)) {
         const auto budget = NumberIn(value(TexelBudget), 1, MaxTexelBudget);

@@ -47,6 +47,16 @@ constexpr int MaxTexelBudget = 1 << 24;
 // its letters in the same case.
 std::string VertexShaderFileFor(const std::string& FragmentFile);
 
+// The files a shader takes beside it, by their names and what they hold:
+// GameMaker's vertex shader beside a .fsh, Unity's sprite shaders
+// (NAME.builtin.shader, NAME.urp2d.shader) beside a .hlsl; none for the
+// other languages. Text is left empty where Spell is null.
+struct TShaderCompanion {
+    std::string File;
+    std::string Text;
+};
+std::vector<TShaderCompanion> ShaderCompanions(const TSpellFramesOptions& Options, const TSpellDefinition* Spell);
+
 // Parses the arguments after the program name. Returns the options, or puts
 // a one-line reason in Error.
 std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std::string>& Arguments, std::string& Error);

@@ -5,7 +5,7 @@ BUILD_PACKAGES=(cmake g++ make pkg-config libpng-dev libhwy-dev libtomlplusplus-
     qt6-wayland libxkbcommon-x11-0 fonts-wine fonts-dejavu-core)
 # chromium, godot3 and love draw the spells as shaders in the tests.
 TEST_PACKAGES=(googletest strace libgtest-dev libgmock-dev python3 xvfb xclip libx11-dev libxtst-dev xauth desktop-file-utils appstream dpkg-dev
-    weston wl-clipboard openbox xdotool chromium godot3 love)
+    weston wl-clipboard openbox xdotool chromium godot3 love glslang-tools spirv-cross)
 FUZZ_PACKAGES=(cmake make clang libclang-rt-14-dev libpng-dev libtomlplusplus-dev libhwy-dev libgif-dev nlohmann-json3-dev zlib1g-dev
     glslang-dev python3)
 # The core's cross build for 64-bit ARM: Debian's cross compiler, the arm64

@@ -1,6 +1,7 @@
 #include "SpellShader.h"
 
 #include "EffectTable.h"
+#include "GlslTranslation.h"
 #include "PrintableText.h"
 #include "ShaderText.h"
 
@@ -139,6 +140,16 @@ std::string SpriteAt(const std::string& Sample)
                    "    return c.a < 128 ? ivec3(255) : c.rgb;\n}\n\n";
 }
 
+// The same for the languages written from the GLSL, whose sprite_texel
+// reads a texel as the language does.
+constexpr const char* TranslatedSpriteAt = R"(ivec3 sprite_at(sampler2D sprite, ivec2 size, ivec4 area, ivec2 q) {
+    if (outside(area, q)) return ivec3(255);
+    ivec4 c = ivec4(floor(sprite_texel(sprite, area.xy + q) * 255.0 + 0.5));
+    return c.a < 128 ? ivec3(255) : c.rgb;
+}
+
+)";
+
 struct TBuildUp {
     const TSpellStep* Step;
     const TShaderSnippet* Snippet;
@@ -252,14 +263,26 @@ TLanguageNames NamesOf(TShaderLanguage Language)
         return { "TEXTURE", "texture", false }; // GLES2 has no uint
     case TShaderLanguage::Love:
         return { "image", "texture", true };
+    case TShaderLanguage::Wgsl:
+    case TShaderLanguage::Hlsl:
+        return { "sprite", "", true }; // read by sprite_texel, each language's own
     }
     return {};
 }
+
+bool Translated(TShaderLanguage Language) { return Language == TShaderLanguage::Wgsl || Language == TShaderLanguage::Hlsl; }
 
 // The header's lines on what the shader takes from the host.
 std::string Inputs(const TSpellDefinition& Spell, TShaderLanguage Language)
 {
     const bool tick = ShaderUsesTick(Spell);
+    if (Translated(Language)) {
+        const bool wgsl = Language == TShaderLanguage::Wgsl;
+        return std::string("// It uses ") + (wgsl ? "spell_pixel's sprite (texture_2d<f32>), texel (vec2<i32>), "
+                                                  : "SpellPixel's sprite (Texture2D<float4>), texel (int2), ")
+            + (tick ? (wgsl ? "tick (i32), " : "tick (int), ") : "") + (wgsl ? "frame (vec4<i32>)" : "frame (int4)") + ".\n"
+            + (tick ? "" : "// It does not use tick, which it takes and leaves: every tick draws the same.\n");
+    }
     std::string sprite, size, coordinate;
     switch (Language) {
     case TShaderLanguage::GlslEs300:
@@ -279,6 +302,9 @@ std::string Inputs(const TSpellDefinition& Spell, TShaderLanguage Language)
         break;
     case TShaderLanguage::Love:
         sprite = "the image drawn";
+        break;
+    case TShaderLanguage::Wgsl:
+    case TShaderLanguage::Hlsl:
         break;
     }
     std::string line = "// It uses " + sprite + ", " + size + (tick ? "tick (int), " : "") + "frame (ivec4)"
@@ -338,6 +364,30 @@ std::string Header(const TSpellDefinition& Spell, TShaderLanguage Language)
         return "#pragma language glsl3\n" + about + "// Draw the sprite with this shader"
             + (tick ? " and send tick each frame" : "")
             + "; the window needs gamma\n// correction off (LOVE's default).\n" + declared + "\n";
+    case TShaderLanguage::Wgsl:
+        return about
+            + "// spell_pixel(sprite, texel, tick, frame) is the spell's pixel at texel (whole texels, row 0\n"
+              "// the image's top row), read with textureLoad: no sampler. A host calls it from a fragment\n"
+              "// shader of its own; a plain WebGPU page can take spell_fragment, at the end.\n\n"
+              "// The inputs of the pixel being drawn, as spell_pixel was given them.\n"
+              "var<private> spell_tick_in: i32;\nvar<private> spell_frame_in: vec4<i32>;\n\n"
+              "fn sprite_texel(sprite: texture_2d<f32>, p: vec2<i32>) -> vec4<f32> {\n"
+              "    return textureLoad(sprite, p, 0);\n}\n\n";
+    case TShaderLanguage::Hlsl:
+        return about
+            + "// SpellPixel(sprite, texel, tick, frame) is the spell's pixel at texel (whole texels, row 0\n"
+              "// the image's top row), read with Load: no sampler. Where the texture holds the image's bottom\n"
+              "// row first (Unity), define SPELL_ROWS_BOTTOM_UP before including this file. SpellPixel_float\n"
+              "// is the same for Shader Graph's Custom Function node (File mode, name SpellPixel).\n\n"
+              "// The inputs of the pixel being drawn, as SpellPixel was given them.\n"
+              "static int spell_tick_in;\nstatic int4 spell_frame_in;\nstatic bool spell_rows_up; // the texture's row 0 is the image's bottom row\n\n"
+              "float4 sprite_texel(Texture2D<float4> sprite, int2 p) {\n"
+              "    if (spell_rows_up) {\n"
+              "        uint width, height;\n"
+              "        sprite.GetDimensions(width, height);\n"
+              "        p.y = int(height) - 1 - p.y;\n"
+              "    }\n"
+              "    return sprite.Load(int3(p, 0));\n}\n\n";
     }
     return about;
 }
@@ -361,6 +411,60 @@ std::string EntryPoint(TShaderLanguage Language)
     case TShaderLanguage::Love:
         return "vec4 effect(vec4 tint, Image image, vec2 uv, vec2 screen) {\n    ivec2 size = textureSize(image, 0);\n"
                "    return spell_colour(image, size, ivec2(floor(uv * vec2(size))));\n}\n";
+    case TShaderLanguage::Wgsl:
+        return "// The spell's pixel at texel of sprite, at tick, within frame (all 0: the whole texture).\n"
+               "fn spell_pixel(sprite: texture_2d<f32>, texel: vec2<i32>, tick: i32, frame: vec4<i32>) -> vec4<f32> {\n"
+               "    spell_tick_in = tick;\n"
+               "    spell_frame_in = frame;\n"
+               "    return spell_colour(sprite, vec2<i32>(textureDimensions(sprite)), texel);\n"
+               "}\n\n"
+            + std::string(WgslPlainEntryMark)
+            + ": the sprite at binding 0 of group 0, the\n"
+              "// inputs at binding 1 (tick at byte 0, frame at byte 16), and spell_uv at location 0, the\n"
+              "// texture coordinate across the sprite.\n"
+              "struct SpellInputs {\n    tick: i32,\n    frame: vec4<i32>,\n}\n\n"
+              "@group(0) @binding(0) var spell_sprite: texture_2d<f32>;\n"
+              "@group(0) @binding(1) var<uniform> spell_inputs: SpellInputs;\n\n"
+              "@fragment\n"
+              "fn spell_fragment(@location(0) spell_uv: vec2<f32>) -> @location(0) vec4<f32> {\n"
+              "    let size = vec2<f32>(textureDimensions(spell_sprite));\n"
+              "    return spell_pixel(spell_sprite, vec2<i32>(floor(spell_uv * size)), spell_inputs.tick, spell_inputs.frame);\n"
+              "}\n";
+    case TShaderLanguage::Hlsl:
+        return "float4 spell_pixel_of(Texture2D<float4> sprite, int2 texel, int tick, int4 frame, bool rowsUp) {\n"
+               "    spell_tick_in = tick;\n"
+               "    spell_frame_in = frame;\n"
+               "    spell_rows_up = rowsUp;\n"
+               "    uint width, height;\n"
+               "    sprite.GetDimensions(width, height);\n"
+               "    return spell_colour(sprite, int2(width, height), texel);\n"
+               "}\n\n"
+               "// The spell's pixel at texel of sprite, at tick, within frame (all 0: the whole texture).\n"
+               "float4 SpellPixel(Texture2D<float4> sprite, int2 texel, int tick, int4 frame) {\n"
+               "#ifdef SPELL_ROWS_BOTTOM_UP\n"
+               "    return spell_pixel_of(sprite, texel, tick, frame, true);\n"
+               "#else\n"
+               "    return spell_pixel_of(sprite, texel, tick, frame, false);\n"
+               "#endif\n"
+               "}\n\n"
+               "// Shader Graph's Custom Function node: inputs Sprite (Texture 2D), UV (Vector 2, the texture\n"
+               "// coordinate), Tick and Frame (Float and Vector 4, whole numbers; Frame's y counted from the\n"
+               "// texture's top), output Colour (Vector 4). Unity's UV and rows start at the bottom.\n"
+               "float4 spell_pixel_at_uv(Texture2D<float4> sprite, float2 uv, float tick, float4 frame) {\n"
+               "    uint width, height;\n"
+               "    sprite.GetDimensions(width, height);\n"
+               "    int2 texel = int2(floor(float2(uv.x, 1.0 - uv.y) * float2(width, height)));\n"
+               "    return spell_pixel_of(sprite, texel, int(round(tick)), int4(round(frame)), true);\n"
+               "}\n"
+               "#ifdef UNITY_TEXTURE_INCLUDED\n"
+               "void SpellPixel_float(UnityTexture2D Sprite, float2 UV, float Tick, float4 Frame, out float4 Colour) {\n"
+               "    Colour = spell_pixel_at_uv(Sprite.tex, UV, Tick, Frame);\n"
+               "}\n"
+               "#else\n"
+               "void SpellPixel_float(Texture2D<float4> Sprite, float2 UV, float Tick, float4 Frame, out float4 Colour) {\n"
+               "    Colour = spell_pixel_at_uv(Sprite, UV, Tick, Frame);\n"
+               "}\n"
+               "#endif\n";
     }
     return {};
 }
@@ -400,6 +504,10 @@ std::optional<TShaderLanguage> ShaderLanguageOf(const std::filesystem::path& Fil
         return TShaderLanguage::Godot3;
     if (extension == ".glsl")
         return TShaderLanguage::Love;
+    if (extension == ".wgsl")
+        return TShaderLanguage::Wgsl;
+    if (extension == ".hlsl")
+        return TShaderLanguage::Hlsl;
     return std::nullopt;
 }
 
@@ -534,6 +642,19 @@ std::string SpellShader(const TSpellDefinition& Spell, TShaderLanguage Language,
                                "    int t = spell_tick();\n"
         + hides + "    ivec3 c = " + Call(picture, "q") + ";\n" + applied("    ")
         + "    return white(c) ? vec4(0.0) : vec4(vec3(c) / 255.0, 1.0);\n}\n\n";
-    return Header(Spell, Language) + Helpers + SpellTick(Spell) + (hashed ? (names.Uint ? UintHash : HalvesHash) : "")
-        + text.Helpers() + SpriteAt(names.Sample) + BuiltUp(Spell) + functions + colour + EntryPoint(Language);
+    const std::string hash = hashed ? (names.Uint ? UintHash : HalvesHash) : "";
+    if (!Translated(Language))
+        return Header(Spell, Language) + Helpers + SpellTick(Spell) + hash + text.Helpers() + SpriteAt(names.Sample)
+            + BuiltUp(Spell) + functions + colour + EntryPoint(Language);
+    // WGSL and HLSL: the same code, read back and written out; the inputs
+    // are the private copies of what spell_pixel was given.
+    const std::string code = Helpers + SpellTick(Spell) + hash + text.Helpers() + TranslatedSpriteAt + BuiltUp(Spell)
+        + functions + colour;
+    std::string translated = TranslatedGlsl(code,
+        Language == TShaderLanguage::Wgsl ? TTranslatedLanguage::Wgsl : TTranslatedLanguage::Hlsl,
+        { { "tick", "spell_tick_in" }, { "frame", "spell_frame_in" } });
+    const std::string glslNote = "for what GLSL 1.20 lacks";
+    if (const std::size_t at = translated.find(glslNote); at != std::string::npos)
+        translated.replace(at, glslNote.size(), "(the GLSL they are written from has no integer min, max, abs or %)");
+    return Header(Spell, Language) + translated + "\n" + EntryPoint(Language);
 }

@@ -36,6 +36,8 @@ enum class TShaderLanguage {
     Godot4, // .gdshader: a canvas_item shader
     Godot3, // .shader: a canvas_item shader, for GLES3 and GLES2 alike
     Love, // .glsl: LÖVE 11, #pragma language glsl3
+    Wgsl, // .wgsl: WebGPU, spell_pixel() and a fragment entry for a plain page
+    Hlsl, // .hlsl: SpellPixel() and Shader Graph's SpellPixel_float, with Unity's sprite shaders beside it
 };
 
 // The language a file name's extension asks for, in any case; nothing for
@@ -62,6 +64,16 @@ std::string SpellShader(
 // GameMaker's passthrough vertex shader, as its own template writes it,
 // which spell-frames writes beside a .fsh as NAME.vsh.
 std::string GameMakerVertexShader();
+
+// A Unity sprite shader in ShaderLab that includes the spell's .hlsl (by
+// the file name Include, which holds no quote, backslash or control
+// character): for the Built-in render pipeline, or for URP's 2D renderer.
+enum class TUnityPipeline { BuiltIn, Urp2D };
+std::string UnitySpriteShader(const TSpellDefinition& Spell, TUnityPipeline Pipeline, const std::string& Include);
+
+// The line that starts a .wgsl's entry for a plain WebGPU page; a host
+// with bindings of its own (Bevy's Material2d) takes what is above it.
+constexpr const char* WgslPlainEntryMark = "// ---- The entry for a plain WebGPU page";
 
 // The texels of the sprite a pixel of the spell's shader reads at most:
 // each step that reads around it multiplies. Counted up to what 64 bits

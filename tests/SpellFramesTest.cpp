@@ -121,22 +121,29 @@ INSTANTIATE_TEST_SUITE_P(Table, SpellFramesErrors,
             "too large; use --frames" },
         TBadRun { { "--spell", "Stone", "--out", "x.gif", "--columns", "3" }, "--columns is for a .png sheet only" },
         TBadRun { { "--spell", "Stone", "--frames", "d", "--columns", "3" }, "--columns is for a .png sheet only" },
-        TBadRun { { "--spell", "Stone", "--out", "x.txt" }, "or .frag, .fs, .fsh, .gdshader, .shader or .glsl (a shader)" },
+        TBadRun { { "--spell", "Stone", "--out", "x.txt" }, "or .frag, .fs, .fsh, .gdshader, .shader, .glsl, .wgsl or .hlsl (a shader)" },
+        TBadRun { { "--spell", "Stone", "--out", "a\"b.hlsl" }, "Unity's shaders include the .hlsl by its name, which must hold no quote" },
         TBadRun { { "--spell", "Stone", "--out", "x.frag", "--scale", "2" }, "--scale does not apply to a shader" },
         TBadRun { { "--spell", "Stone", "--out", "x.glsl", "--ticks", "4" }, "--ticks does not apply to a shader" }),
     [](const testing::TestParamInfo<TBadRun>& Info) { return std::to_string(Info.index); });
 
 // Three of the five are shaders in every language (GameMaker's with its
-// vertex shader beside it); the two that stir are refused in one line,
-// naming the step, and nothing is written.
+// vertex shader beside it, HLSL with Unity's sprite shaders); the two that
+// stir are refused in one line, naming the step, and nothing is written.
 TEST_F(SpellFrames, ShadersOfTheFiveBuiltInSpells)
 {
     CopySampleImages();
-    const std::pair<const char*, const char*> languages[] = { { "frag", "#version 300 es\n" },
-        { "fs", "// The spell \"" }, { "fsh", "// The spell \"" }, { "gdshader", "shader_type canvas_item;\n" },
-        { "shader", "shader_type canvas_item;\n" }, { "glsl", "#pragma language glsl3\n" } };
-    for (const auto& [extension, start] : languages) {
-        const bool gamemaker = std::string(extension) == "fsh";
+    const struct {
+        const char* Extension;
+        const char* Start;
+        std::vector<std::string> Beside;
+    } languages[] = { { "frag", "#version 300 es\n", {} }, { "fs", "// The spell \"", {} }, { "fsh", "// The spell \"", { ".vsh" } },
+        { "gdshader", "shader_type canvas_item;\n", {} }, { "shader", "shader_type canvas_item;\n", {} },
+        { "glsl", "#pragma language glsl3\n", {} }, { "wgsl", "// The spell \"", {} },
+        { "hlsl", "// The spell \"", { ".builtin.shader", ".urp2d.shader" } } };
+    const auto files = [] { return std::distance(std::filesystem::directory_iterator("."), {}); };
+    const std::ptrdiff_t samples = files();
+    for (const auto& [extension, start, beside] : languages) {
         for (const char* spell : { "Shield", "Stone", "Strength" }) {
             const std::string file = std::string(spell) + "." + extension;
             ASSERT_EQ(Run({ "--spell", spell, "--out", file }).ExitStatus, 0) << file;
@@ -144,7 +151,10 @@ TEST_F(SpellFrames, ShadersOfTheFiveBuiltInSpells)
             std::string first;
             std::getline(in, first);
             EXPECT_EQ((first + "\n").rfind(start, 0), 0u) << file << ": " << first;
-            EXPECT_EQ(std::filesystem::remove(std::string(spell) + ".vsh"), gamemaker) << file;
+            for (const std::string& companion : beside)
+                EXPECT_TRUE(std::filesystem::remove(std::string(spell) + companion)) << file << ": " << companion;
+            EXPECT_EQ(files(), samples + 1) << file; // the shader, and nothing else
+            std::filesystem::remove(file);
         }
         for (const char* spell : { "Holy Fire", "Healing" }) {
             const std::string file = std::string("refused.") + extension;
@@ -153,8 +163,7 @@ TEST_F(SpellFrames, ShadersOfTheFiveBuiltInSpells)
             EXPECT_EQ(run.Err, "spell-frames: \"" + std::string(spell)
                     + "\" cannot be a shader: its step " + (spell[0] == 'H' && spell[1] == 'o' ? "1" : "2")
                     + ", stir, draws from one random stream in pixel order\n");
-            EXPECT_FALSE(std::filesystem::exists(file));
-            EXPECT_FALSE(std::filesystem::exists("refused.vsh"));
+            EXPECT_EQ(files(), samples) << file;
         }
     }
 }

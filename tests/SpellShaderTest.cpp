@@ -95,7 +95,28 @@ std::string Steps(const std::string& Step, int Count)
 }
 
 const TShaderLanguage Languages[] = { TShaderLanguage::GlslEs300, TShaderLanguage::GlslEs100, TShaderLanguage::GameMaker,
-    TShaderLanguage::Godot4, TShaderLanguage::Godot3, TShaderLanguage::Love };
+    TShaderLanguage::Godot4, TShaderLanguage::Godot3, TShaderLanguage::Love, TShaderLanguage::Wgsl, TShaderLanguage::Hlsl };
+
+// The functions a shader's code defines, by name: GLSL's and HLSL's "TYPE
+// NAME(", WGSL's "fn NAME(".
+std::set<std::string> Defined(const std::string& Shader)
+{
+    const std::string code = WithoutComments(Shader);
+    const std::regex defined("\\n(?:fn |[a-z0-9<>]+ )([a-z_0-9]+)\\(");
+    std::set<std::string> names;
+    for (auto at = std::sregex_iterator(code.begin(), code.end(), defined); at != std::sregex_iterator(); ++at)
+        names.insert((*at)[1]);
+    return names;
+}
+
+// How many times What stands in Text.
+int Count(const std::string& Text, const std::string& What)
+{
+    int count = 0;
+    for (std::size_t at = 0; (at = Text.find(What, at)) != std::string::npos; at += What.size())
+        ++count;
+    return count;
+}
 
 } // namespace
 
@@ -288,8 +309,92 @@ TEST(SpellShader, TheHeaderSaysWhatTheShaderUsesAndATimelessOneHasNoTick)
         EXPECT_EQ(ShaderUsesTick(Spell(c.Steps)), c.UsesTick) << c.Steps;
 }
 
+// WGSL and HLSL are the GLSL's functions written out, every one of them,
+// with GLSL's names gone, and take the inputs as arguments.
+TEST(SpellShader, WgslAndHlslAreTheGlslWrittenOutWithTheirInputsAsArguments)
+{
+    const TSpellDefinition spell = ParseSpells(EveryEffect, "every.toml").at(0);
+    const std::string glsl = SpellShader(spell, TShaderLanguage::GlslEs300);
+    const std::string wgsl = SpellShader(spell, TShaderLanguage::Wgsl);
+    const std::string hlsl = SpellShader(spell, TShaderLanguage::Hlsl);
+    std::set<std::string> functions = Defined(glsl);
+    functions.erase("main");
+    for (const std::string& name : functions) {
+        EXPECT_TRUE(Defined(wgsl).contains(name)) << name;
+        EXPECT_TRUE(Defined(hlsl).contains(name)) << name;
+    }
+    for (const std::string& text : { wgsl, hlsl }) {
+        const std::string code = WithoutComments(text);
+        for (const char* glslOnly : { "ivec", "uvec", "bvec", "vec3(", "vec4(", "sampler2D", "texture(", "uniform int" })
+            EXPECT_EQ(code.find(glslOnly), std::string::npos) << glslOnly;
+        EXPECT_EQ(Count(code, "{"), Count(code, "}"));
+    }
+    EXPECT_NE(wgsl.find("\nfn spell_pixel(sprite: texture_2d<f32>, texel: vec2<i32>, tick: i32, frame: vec4<i32>) -> vec4<f32> {\n"),
+        std::string::npos);
+    EXPECT_NE(wgsl.find("textureLoad(sprite, p, 0)"), std::string::npos);
+    EXPECT_EQ(Count(wgsl, WgslPlainEntryMark), 1);
+    EXPECT_LT(wgsl.find("fn spell_pixel("), wgsl.find(WgslPlainEntryMark));
+    EXPECT_GT(wgsl.find("@fragment\nfn spell_fragment(@location(0) spell_uv: vec2<f32>) -> @location(0) vec4<f32> {"),
+        wgsl.find(WgslPlainEntryMark));
+    EXPECT_NE(hlsl.find("\nfloat4 SpellPixel(Texture2D<float4> sprite, int2 texel, int tick, int4 frame) {\n"), std::string::npos);
+    EXPECT_NE(hlsl.find("\nvoid SpellPixel_float(UnityTexture2D Sprite, float2 UV, float Tick, float4 Frame, out float4 Colour) {\n"),
+        std::string::npos);
+    EXPECT_NE(hlsl.find("\nvoid SpellPixel_float(Texture2D<float4> Sprite, float2 UV, float Tick, float4 Frame, out float4 Colour) {\n"),
+        std::string::npos);
+    // A timeless spell still takes tick, and says it leaves it.
+    const TSpellbook spellbook;
+    EXPECT_NE(SpellShader(*spellbook.Find("Stone"), TShaderLanguage::Wgsl)
+                  .find("// It does not use tick, which it takes and leaves: every tick draws the same.\n"),
+        std::string::npos);
+    ASSERT_NE(spellbook.Find("HolyFire"), nullptr);
+    EXPECT_THROW(SpellShader(*spellbook.Find("HolyFire"), TShaderLanguage::Hlsl), EShaderRefused);
+}
+
+// Unity's sprite shaders, held to ShaderLab's layout as Unity's manual
+// gives it: the shader's name, its properties (the sprite renderer's
+// _MainTex, an Integer tick), a transparent SubShader, and passes whose
+// programs name their vertex and fragment functions and include the .hlsl.
+TEST(SpellShader, UnitysSpriteShadersFollowShaderLabsLayout)
+{
+    const TSpellDefinition spell = Spell(Steps("effect = \"invert\"\n", 1), "Frost \u00e9 <x>");
+    for (const TUnityPipeline pipeline : { TUnityPipeline::BuiltIn, TUnityPipeline::Urp2D }) {
+        const bool builtIn = pipeline == TUnityPipeline::BuiltIn;
+        const std::string text = UnitySpriteShader(spell, pipeline, "frost.hlsl");
+        const std::string code = WithoutComments(text);
+        const std::string name = std::string("Shader \"Spells/Frost {U+00E9} {U+003C}x{U+003E} (") + (builtIn ? "Built-in" : "URP 2D")
+            + ")\"\n{\n    Properties\n    {\n";
+        EXPECT_NE(code.find("\n" + name), std::string::npos) << text;
+        EXPECT_EQ(code.find_first_not_of("\n"), code.find("Shader \""));
+        EXPECT_NE(code.find("[PerRendererData] _MainTex (\"Sprite Texture\", 2D) = \"white\" {}\n"), std::string::npos);
+        EXPECT_NE(code.find("tick (\"Tick\", Integer) = 0\n"), std::string::npos);
+        EXPECT_NE(code.find("\n    SubShader\n    {\n        Tags { \"Queue\" = \"Transparent\""), std::string::npos);
+        EXPECT_EQ(Count(code, "{"), Count(code, "}"));
+        const int passes = Count(code, "\n        Pass\n        {\n");
+        EXPECT_EQ(passes, builtIn ? 1 : 2);
+        EXPECT_EQ(Count(code, builtIn ? "CGPROGRAM\n" : "HLSLPROGRAM\n"), passes);
+        EXPECT_EQ(Count(code, builtIn ? "ENDCG\n" : "ENDHLSL\n"), passes);
+        EXPECT_EQ(Count(code, "#pragma vertex SpellVertex\n"), passes);
+        EXPECT_EQ(Count(code, "#pragma fragment SpellFragment\n"), passes);
+        EXPECT_EQ(Count(code, "SpellVaryings SpellVertex(SpellAttributes input)\n"), passes);
+        EXPECT_EQ(Count(code, "float4 SpellFragment(SpellVaryings input) : SV_Target\n"), passes);
+        EXPECT_EQ(Count(code, "#define SPELL_ROWS_BOTTOM_UP\n            #include \"frost.hlsl\"\n"), passes);
+        EXPECT_EQ(Count(code, builtIn ? "#include \"UnityCG.cginc\"\n"
+                                      : "#include \"Packages/com.unity.render-pipelines.universal/ShaderLibrary/Core.hlsl\"\n"),
+            passes);
+        if (!builtIn) {
+            EXPECT_NE(code.find("\"RenderPipeline\" = \"UniversalPipeline\""), std::string::npos);
+            EXPECT_NE(code.find("Tags { \"LightMode\" = \"Universal2D\" }"), std::string::npos);
+            EXPECT_NE(code.find("CBUFFER_START(UnityPerMaterial)"), std::string::npos);
+        }
+        for (const unsigned char c : text)
+            EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(c);
+    }
+}
+
 TEST(SpellShader, LanguagesByTheNamesExtension)
 {
+    EXPECT_EQ(ShaderLanguageOf("a.wgsl"), TShaderLanguage::Wgsl);
+    EXPECT_EQ(ShaderLanguageOf("a.HLSL"), TShaderLanguage::Hlsl);
     EXPECT_EQ(ShaderLanguageOf("a.frag"), TShaderLanguage::GlslEs300);
     EXPECT_EQ(ShaderLanguageOf("a.FS"), TShaderLanguage::GlslEs100);
     EXPECT_EQ(ShaderLanguageOf("a.fsh"), TShaderLanguage::GameMaker);

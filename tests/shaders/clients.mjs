@@ -8,11 +8,13 @@ import { dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startXvfb } from './display.mjs';
 import { drawInGodot4 } from './godot4.mjs';
+import { drawInHlsl } from './hlsl.mjs';
 import { drawInPhaser, preparePhaser } from './phaser3.mjs';
 import { drawInPixi, preparePixi } from './pixi.mjs';
 import { drawInThree, prepareThree } from './three.mjs';
 import { drawInWebgl1 } from './webgl1.mjs';
 import { drawInWebgl2, launchChromium } from './webgl2.mjs';
+import { drawInWebGpu, prepareWebGpu, WebGpuArgs } from './webgpu.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const examples = join(here, '..', '..', 'examples', 'engines');
@@ -46,8 +48,8 @@ async function drawInOneRun(work, jobs, run) {
 export async function clientNamed(name, work, readers) {
   const require = createRequire(join(resolve(readers), 'package.json'));
   // A client in a page of Chromium's: prepare it once, then draw job by job.
-  const inPage = async (extension, prepare, drawIn) => {
-    const browser = await launchChromium(require('puppeteer-core'));
+  const inPage = async (extension, prepare, drawIn, more = []) => {
+    const browser = await launchChromium(require('puppeteer-core'), more);
     const page = await browser.newPage();
     page.on('pageerror', (error) => console.log(`${name}: the page: ${error.message}`));
     const prepared = await prepare(page);
@@ -68,6 +70,8 @@ export async function clientNamed(name, work, readers) {
   if (name === 'pixi') return inPage('.frag', (page) => preparePixi(page, readers, examples), drawInPixi);
   if (name === 'three') return inPage('.frag', (page) => prepareThree(page, readers, examples), drawInThree);
   if (name === 'phaser3') return inPage('.fs', (page) => preparePhaser(page, readers, examples), drawInPhaser);
+  if (name === 'webgpu') return inPage('.wgsl', (page) => prepareWebGpu(page, examples), drawInWebGpu, WebGpuArgs);
+  if (name === 'hlsl') return inPage('.hlsl', () => {}, drawInHlsl);
   if (name === 'webgl1') return inPage('.fs', () => {}, (page, job) => drawInWebgl1(page, job, false));
   if (name === 'gamemaker') {
     return inPage('.fsh', () => {}, (page, job) => drawInWebgl1(page,

@@ -18,7 +18,7 @@ const root = join(here, '..', '..');
 const spells = join(root, 'examples', 'spells.toml'), Spell = 'Burning Dissolve', Shown = [0, 4, 8, 12], Scale = 3;
 mkdirSync(out, { recursive: true });
 const pictures = new Map();
-for (const client of ['webgl2', 'pixi', 'three', 'phaser3', 'webgl1', 'gamemaker', 'godot4', 'godot3-gles3', 'love']) {
+for (const client of ['webgl2', 'pixi', 'three', 'phaser3', 'webgl1', 'gamemaker', 'webgpu', 'hlsl', 'godot4', 'godot3-gles3', 'love']) {
   const work = mkdtempSync(join(tmpdir(), 'pictures-'));
   // The sprite as the program reads it: its first --alone frame of a spell that waits.
   writeFileSync(join(work, 'still.toml'), '[[spell]]\nname = "Still"\n[[spell.step]]\neffect = "blink"\nperiod = 2\nfrom = 1000\n');

@@ -2,11 +2,11 @@
 // driving Debian's chromium): the sprite uploaded as it is (no flip, no
 // premultiplied alpha), one draw per tick into an RGBA8 target of the
 // frame's size, read back row by row in the texture's order.
-export async function launchChromium(puppeteer) {
+export async function launchChromium(puppeteer, more = []) {
   return puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', ...more],
   });
 }
 
