@@ -47,7 +47,8 @@ std::optional<std::string> OutputReplacingAnInput(const TSpellFramesOptions& Opt
         if (input.File.empty())
             continue;
         // The files a shader takes beside it are written with it.
-        std::vector<std::pair<const char*, std::string>> outputs { { "--out ", Options.OutFile }, { "--data ", Options.DataFile } };
+        std::vector<std::pair<const char*, std::string>> outputs { { "--out ", Options.OutFile }, { "--data ", Options.DataFile },
+            { "--out ", Options.SpriteFramesFile } };
         for (const TShaderCompanion& companion : ShaderCompanions(Options, nullptr))
             outputs.emplace_back("--out ", companion.File);
         for (const auto& [option, file] : outputs)

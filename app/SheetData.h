@@ -13,10 +13,17 @@
 
 #include <string>
 
-// The JSON for the sheet that Options ask for, of frames FrameWidth x
-// FrameHeight before --scale.
-std::string SheetDataJson(
-    const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight, const std::vector<TFrameTag>& CharacterTags = {});
+// What the sheet's frames hold: their size before --scale, and the
+// character's tags and slices over the ticks rendered (slices in the
+// frames' own coordinates, before --scale).
+struct TSheetFrames {
+    int Width = 0, Height = 0;
+    std::vector<TFrameTag> Tags;
+    std::vector<TSlice> Slices;
+};
+
+// The JSON for the sheet that Options ask for.
+std::string SheetDataJson(const TSpellFramesOptions& Options, const TSheetFrames& Frames);
 
 // Writes it under a temporary name beside DataFile, before the render, so
 // that a data file that cannot be written stops the render before it
@@ -25,8 +32,7 @@ std::string SheetDataJson(
 class TSheetData {
 public:
     // Throws EExportFailed.
-    TSheetData(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight,
-        const std::vector<TFrameTag>& CharacterTags = {});
+    TSheetData(const TSpellFramesOptions& Options, const TSheetFrames& Frames);
     void Commit() { out_.Commit(); }
     void Undo() noexcept { out_.Undo(); }
 

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "DecodedImage.h"
+#include "EffectTable.h"
 #include "FileBytes.h"
 #include "FrameSink.h"
 #include "PrintableText.h"
@@ -31,6 +32,7 @@ Outputs, told by the extension of --out (in any case):
              turn (GIF counts hundredths); a frame of more than 256 colours
              is reduced to 256, and a line on standard error says so
   NAME.webp  an animated WebP looping forever, lossless, 75 ms a frame
+  NAME.tres  Godot's SpriteFrames (4, or 3 with --godot 3), its sheet NAME.png
 --frames DIR writes one PNG per tick instead.
 
 Or the spell as a shader that draws its --alone frames exactly, tick for
@@ -67,7 +69,9 @@ const TOption SpriteOption("sprite",
     "FILE");
 const TOption TileOption("tile", "The floor tile, a BMP or PNG (default tile.bmp).", "FILE");
 const TOption Out("out",
-    "Write a sheet (.png), an animation (.gif, .webp) or a shader (.frag, .fs, .fsh, .gdshader, .shader, .glsl).", "FILE");
+    "Write a sheet (.png), an animation (.gif, .webp), Godot's SpriteFrames with its sheet (.tres) or a shader (.frag, "
+    ".fs, .fsh, .gdshader, .shader, .glsl, .wgsl, .hlsl).",
+    "FILE");
 const TOption TexelBudget("texel-budget",
     "A shader's pixel reads at most N texels of the sprite, 1 to 16777216 (default 4096); a spell that would read more "
     "is refused.",
@@ -91,6 +95,15 @@ const TOption Alone("alone",
     "background transparent.");
 const TOption DataFormat("data-format",
     "The --data JSON's frames as an array (default) or as a hash keyed by name.", "array|hash");
+const TOption MarginOption("margin",
+    "N pixels of background around every frame's art, 0 to 64, so that outlines, shadows and shakes reach past its edge; "
+    "auto: as far as the spell draws past the art.",
+    "N|auto");
+const TOption PaddingOption("padding", "N see-through pixels between a .png sheet's frames and around it, 0 to 64.", "N");
+const TOption ExtrudeOption("extrude",
+    "Each frame of a .png sheet repeats its edge pixels N times around it, 0 to 64, for engines that filter.", "N");
+const TOption GodotOption("godot", "A .tres SpriteFrames for Godot 4 (default: per-frame durations) or 3 (one fps an animation).",
+    "4|3");
 
 class TSpellFramesCommandLine : public TCommandLine {
 public:
@@ -98,7 +111,7 @@ public:
         : TCommandLine("spell-frames", Description, 0, Epilogue)
     {
         AddOptions({ Spell, SpellsOption, Ticks, SpriteOption, TileOption, Out, Columns, Frames, Data, Scale, Fit,
-            FrameSize, FrameMs, Tag, Alone, DataFormat, TexelBudget });
+            FrameSize, FrameMs, Tag, Alone, DataFormat, TexelBudget, MarginOption, PaddingOption, ExtrudeOption, GodotOption });
     }
 };
 
@@ -132,6 +145,22 @@ bool ResolveSpell(TSpellFramesOptions& Options, const std::string& Typed, bool T
     return true;
 }
 
+bool IsSpriteFramesFile(const std::string& File)
+{
+    std::string extension = ShownName(FilePath(File).extension());
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == ".tres";
+}
+
+// --margin auto: as far as the spell draws past the art, at most MaxMargin.
+void SettleMargin(TSpellFramesOptions& Options, bool Auto)
+{
+    if (!Auto)
+        return;
+    const TSpellbook spellbook(Options.FileSpells);
+    Options.Margin = std::min(SpellReach(*spellbook.Find(Options.Spell)), MaxMargin);
+}
+
 bool ParseFrameSize(const std::string& Text, TSpellFramesOptions& Options)
 {
     const auto size = SizeIn(Text, MaxImageSide);
@@ -151,6 +180,12 @@ void SettleColumns(TSpellFramesOptions& Options)
 std::string SpellFramesHelp() { return TSpellFramesCommandLine().HelpText(); }
 
 std::string SpellFramesVersion() { return TSpellFramesCommandLine().VersionText(); }
+
+TSheetLayout SheetLayoutOf(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight)
+{
+    return { .Columns = Options.Columns, .Count = Options.Ticks, .FrameWidth = FrameWidth * Options.Scale,
+        .FrameHeight = FrameHeight * Options.Scale, .Padding = Options.Padding, .Extrude = Options.Extrude };
+}
 
 std::vector<TShaderCompanion> ShaderCompanions(const TSpellFramesOptions& Options, const TSpellDefinition* Spell)
 {
@@ -226,10 +261,23 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
     options.DataFile = value(Data);
     options.Fit = parser.IsSet(Fit);
     options.Shader = ShaderLanguageOf(FilePath(options.OutFile));
+    // Godot's SpriteFrames, and its sheet beside it by the same name.
+    if (IsSpriteFramesFile(options.OutFile)) {
+        options.SpriteFramesFile = options.OutFile;
+        options.OutFile = options.OutFile.substr(0, options.OutFile.size() - 5) + ".png";
+    }
+    if (parser.IsSet(GodotOption)) {
+        const std::string version = value(GodotOption);
+        if ((version != "3" && version != "4") || options.SpriteFramesFile.empty()) {
+            Error = options.SpriteFramesFile.empty() ? "--godot is for a .tres only" : "--godot takes 4 or 3";
+            return std::nullopt;
+        }
+        options.GodotVersion = version == "3" ? 3 : 4;
+    }
     if (parser.IsSet(Out) && !OutputFormatOf(FilePath(options.OutFile)) && !options.Shader) {
         Error = "--out " + PrintableText(options.OutFile)
             + ": the name must end in .png (a sheet), .gif or .webp (an animation), or .frag, .fs, .fsh, .gdshader, "
-              ".shader, .glsl, .wgsl or .hlsl (a shader)";
+              ".shader, .glsl, .wgsl or .hlsl (a shader), or .tres (Godot's SpriteFrames, with its .png sheet)";
         return std::nullopt;
     }
     if (options.Shader == TShaderLanguage::Hlsl) {
@@ -253,7 +301,7 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
     if (options.Shader) {
         // A shader is the spell alone, for any sprite at any tick.
         for (const TOption* frameOption : { &Ticks, &TileOption, &Columns, &Data, &Scale, &Fit, &FrameSize, &FrameMs, &Tag,
-                 &DataFormat })
+                 &DataFormat, &MarginOption, &PaddingOption, &ExtrudeOption })
             if (parser.IsSet(*frameOption)) {
                 Error = "--" + frameOption->LongName() + " does not apply to a shader, which draws every tick of any sprite";
                 return std::nullopt;
@@ -266,6 +314,29 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
     if (parser.IsSet(Data) && (parser.IsSet(Frames) || OutputFormatOf(FilePath(options.OutFile)) != TOutputFormat::PngSheet)) {
         Error = "--data is for a .png sheet only";
         return std::nullopt;
+    }
+    bool marginAuto = false;
+    if (parser.IsSet(MarginOption)) {
+        const auto margin = NumberIn(value(MarginOption), 0, MaxMargin);
+        marginAuto = value(MarginOption) == "auto";
+        if (!margin && !marginAuto) {
+            Error = "--margin takes a whole number from 0 to " + std::to_string(MaxMargin) + ", or auto";
+            return std::nullopt;
+        }
+        options.Margin = margin.value_or(0);
+    }
+    for (const auto& [option, into, most] : { std::tuple { &PaddingOption, &options.Padding, MaxPadding },
+             std::tuple { &ExtrudeOption, &options.Extrude, MaxExtrude } }) {
+        if (!parser.IsSet(*option))
+            continue;
+        const auto number = NumberIn(value(*option), 0, most);
+        const bool sheet = !parser.IsSet(Frames) && OutputFormatOf(FilePath(options.OutFile)) == TOutputFormat::PngSheet;
+        if (!number || !sheet) {
+            Error = !number ? "--" + option->LongName() + " takes a whole number from 0 to " + std::to_string(most)
+                            : "--" + option->LongName() + " is for a .png sheet or a .tres only";
+            return std::nullopt;
+        }
+        *into = *number;
     }
     if (parser.IsSet(FrameSize) && !ParseFrameSize(value(FrameSize), options)) {
         Error = "--frame-size takes a width and a height from 1 to " + std::to_string(MaxImageSide) + ", as 32x48";
@@ -295,6 +366,7 @@ std::optional<TSpellFramesOptions> ParseSpellFramesOptions(const std::vector<std
     }
     if (!ResolveSpell(options, value(Spell), parser.IsSet(Ticks), Error))
         return std::nullopt;
+    SettleMargin(options, marginAuto);
     SettleColumns(options);
     return options;
 }

@@ -34,6 +34,10 @@ struct TSpellFramesOptions {
     bool HashData = false; // --data-format hash: frames keyed by name
     bool TicksGiven = false;
     int ColumnsAsked = 0; // --columns, 0 for the default
+    int Margin = 0; // --margin: background around every frame's art, before --scale
+    int Padding = 0, Extrude = 0; // --padding and --extrude of a .png sheet, after --scale
+    std::string SpriteFramesFile; // --out NAME.tres: Godot's SpriteFrames, its sheet NAME.png the OutFile
+    int GodotVersion = 4; // --godot: the SpriteFrames' form
     bool Help = false;
     bool Version = false;
 };
@@ -42,6 +46,11 @@ constexpr int MaxTicks = 10000;
 constexpr int MaxFrameMs = 60000;
 constexpr int MaxScale = 16;
 constexpr int MaxTexelBudget = 1 << 24;
+constexpr int MaxMargin = 64, MaxPadding = 64, MaxExtrude = 64;
+
+// Where the sheet's frames stand: Options' columns and ticks, frames of
+// FrameWidth x FrameHeight before --scale, padding and extrusion.
+TSheetLayout SheetLayoutOf(const TSpellFramesOptions& Options, int FrameWidth, int FrameHeight);
 
 // The vertex shader written beside a GameMaker shader NAME.fsh: NAME.vsh,
 // its letters in the same case.

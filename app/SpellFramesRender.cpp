@@ -3,11 +3,13 @@
 #include "BitmapErrors.h"
 #include "CharacterErrors.h"
 #include "CharacterFile.h"
+#include "CharacterMargin.h"
 #include "CommandLine.h"
 #include "FileBytes.h"
 #include "Interruption.h"
 #include "PrintableText.h"
 #include "SheetData.h"
+#include "SpriteFramesResource.h"
 #include "SpellRun.h"
 #include "SpellTick.h"
 
@@ -57,10 +59,13 @@ auto ReadingTheSprite(const TSpellFramesOptions& Options, TRead Read)
     }
 }
 
+// The character as the options ask for it: with --margin, room around its art.
 TCharacter LoadCharacter(const TSpellFramesOptions& Options, TCharacterFiles& Files)
 {
     return ReadingTheSprite(Options, [&] {
-        return ReadCharacter(Options.Sprite, { Options.FrameWidth, Options.FrameHeight, Options.FrameMs }, clWhite, &Files);
+        return WithMargin(
+            ReadCharacter(Options.Sprite, { Options.FrameWidth, Options.FrameHeight, Options.FrameMs }, clWhite, &Files),
+            Options.Margin);
     });
 }
 
@@ -149,11 +154,40 @@ std::vector<TFrameTag> TSpellRenderer::TagsOverTicks(int Ticks) const
             while (to < Ticks && inTag(to))
                 seen[std::size_t(character_.FrameAt(to++) - tag.From)] = true;
             if (std::find(seen.begin(), seen.end(), false) == seen.end()) {
-                over.push_back({ tag.Name, from, to - 1, TLoopDirection::Forward });
+                over.push_back({ tag.Name, from, to - 1, TLoopDirection::Forward, tag.Repeat });
                 break;
             }
             from = to;
         }
+    }
+    return over;
+}
+
+std::vector<TSlice> TSpellRenderer::SlicesOverTicks(int Ticks) const
+{
+    std::vector<TSlice> over;
+    for (const TSlice& slice : character_.Character().Slices) {
+        TSlice ticks = slice;
+        ticks.Keys.clear();
+        // The key in effect at a frame: the latest from it or before; none, hidden.
+        const auto keyAt = [&](int Frame) {
+            TSliceKey shown { .Frame = 0, .X = 0, .Y = 0, .Width = 0, .Height = 0, .Centre = {}, .Pivot = {} };
+            for (const TSliceKey& key : slice.Keys)
+                if (key.Frame <= Frame)
+                    shown = key;
+            return shown;
+        };
+        const auto same = [](const TSliceKey& A, const TSliceKey& B) {
+            return A.X == B.X && A.Y == B.Y && A.Width == B.Width && A.Height == B.Height && A.Centre == B.Centre
+                && A.Pivot == B.Pivot;
+        };
+        for (int tick = 0; tick < Ticks; ++tick) {
+            TSliceKey key = keyAt(character_.Animated() ? character_.FrameAt(tick) : 0);
+            key.Frame = tick;
+            if (ticks.Keys.empty() || !same(ticks.Keys.back(), key))
+                ticks.Keys.push_back(key);
+        }
+        over.push_back(std::move(ticks));
     }
     return over;
 }
@@ -209,8 +243,7 @@ std::unique_ptr<TFrameSink> MakeSinkFor(const TSpellFramesOptions& Options, int 
     case TOutputFormat::PngSheet:
         break;
     }
-    return MakeSheetSink(FilePath(Options.OutFile), Options.Columns, Options.Ticks, FrameWidth * Options.Scale,
-        FrameHeight * Options.Scale, Options.Alone);
+    return MakeSheetSink(FilePath(Options.OutFile), SheetLayoutOf(Options, FrameWidth, FrameHeight), Options.Alone);
 }
 
 std::string RenderOutputs(TSpellFramesOptions& Options, const TRenderReport& Report)
@@ -225,21 +258,30 @@ std::string RenderOutputs(TSpellFramesOptions& Options, const TRenderReport& Rep
     if (Report.Started)
         Report.Started(Options.Ticks);
     const auto sink = MakeSinkFor(Options, renderer.FrameWidth(), renderer.FrameHeight());
+    const TSheetFrames frames { renderer.FrameWidth(), renderer.FrameHeight(), renderer.TagsOverTicks(Options.Ticks),
+        renderer.SlicesOverTicks(Options.Ticks) };
     std::optional<TSheetData> data;
     if (!Options.DataFile.empty())
-        data.emplace(Options, renderer.FrameWidth(), renderer.FrameHeight(), renderer.TagsOverTicks(Options.Ticks));
+        data.emplace(Options, frames);
+    std::optional<TSpriteFramesResource> spriteFrames;
+    if (!Options.SpriteFramesFile.empty())
+        spriteFrames.emplace(Options, frames);
     renderer.Render(*sink, [&](int Done) {
         if (Report.Progress)
             Report.Progress(Done);
     });
+    // The sheet first, then what describes it: none stands without the sheet.
     sink->Finish();
-    if (data) {
-        try {
+    try {
+        if (data)
             data->Commit();
-        } catch (...) {
-            sink->Undo();
-            throw;
-        }
+        if (spriteFrames)
+            spriteFrames->Commit();
+    } catch (...) {
+        if (data)
+            data->Undo();
+        sink->Undo();
+        throw;
     }
     return sink->Note();
 }

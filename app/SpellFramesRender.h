@@ -38,6 +38,10 @@ public:
     // a run of consecutive ticks shows in full, spanning that run (the
     // first); with --tag, that tag over every tick.
     std::vector<TFrameTag> TagsOverTicks(int Ticks) const;
+    // The character's slices over Ticks rendered ticks: a key at each tick
+    // whose frame's bounds differ from the tick's before, in the frames'
+    // coordinates.
+    std::vector<TSlice> SlicesOverTicks(int Ticks) const;
 
     // Renders every tick into Sink (not finishing it), calling Progress
     // with the number of ticks done. Throws ERenderFailed, or what Sink throws.

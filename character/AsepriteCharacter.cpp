@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -206,6 +207,8 @@ private:
     void ReadPalette(TReader& In);
     void ReadOldPalette(TReader& In, bool SixBits);
     void ReadTags(TReader& In);
+    void ReadSlice(TReader& In);
+    void ReadUserData(TReader& In);
     std::shared_ptr<const TCelPixels> ReadPixels(
         std::span<const std::uint8_t> Data, int X, int Y, int Width, int Height, bool Compressed);
     void SpendPixels(std::int64_t Pixels);
@@ -228,6 +231,7 @@ private:
     std::vector<std::vector<int>> children_; // of each layer that is a group
     std::vector<int> topLevel_;
     int deepest_ = 0;
+    bool sliceLast_ = false; // the chunk read last was a slice
     std::vector<std::map<int, TCel>> cels_; // by frame, by layer
     TCharacter character_;
 };
@@ -435,7 +439,8 @@ void TAsepriteFile::ReadTags(TReader& In)
         tag.From = In.Word();
         tag.To = In.Word();
         const int direction = In.Byte();
-        In.Skip(2 + 6 + 4);
+        tag.Repeat = In.Word();
+        In.Skip(6 + 4);
         tag.Name = In.String();
         if (tag.From > tag.To || tag.To >= frames_)
             Fail("tag \"" + QuotedText(tag.Name) + "\" spans frames that are not there");
@@ -443,6 +448,65 @@ void TAsepriteFile::ReadTags(TReader& In)
             Fail("tag \"" + QuotedText(tag.Name) + "\" has an unknown direction");
         tag.Direction = TLoopDirection(direction);
         character_.Tags.push_back(std::move(tag));
+    }
+}
+
+// Slices' coordinates: the sprite's at most 65535, and room around.
+constexpr std::int64_t MaxSliceCoordinate = std::int64_t(1) << 24;
+
+// A slice's keys are counted against the bytes of its chunk before any is kept.
+void TAsepriteFile::ReadSlice(TReader& In)
+{
+    const std::uint32_t keys = In.Dword(), flags = In.Dword();
+    In.Skip(4);
+    TSlice slice;
+    slice.Name = In.String();
+    const std::size_t keySize = 20 + (flags & 1 ? 16 : 0) + (flags & 2 ? 8 : 0);
+    if (keys > In.Left() / keySize)
+        Fail("slice \"" + QuotedText(slice.Name) + "\" claims more keys than its chunk holds");
+    const auto whole = [&](std::int64_t Value) {
+        if (Value < -MaxSliceCoordinate || Value > MaxSliceCoordinate)
+            Fail("slice \"" + QuotedText(slice.Name) + "\" lies out of range (" + std::to_string(Value) + ")");
+        return int(Value);
+    };
+    for (std::uint32_t i = 0; i < keys; ++i) {
+        TSliceKey key;
+        key.Frame = whole(In.Dword());
+        key.X = whole(std::int32_t(In.Dword()));
+        key.Y = whole(std::int32_t(In.Dword()));
+        key.Width = whole(In.Dword());
+        key.Height = whole(In.Dword());
+        if (flags & 1) {
+            const int x = whole(std::int32_t(In.Dword())), y = whole(std::int32_t(In.Dword()));
+            key.Centre = std::array<int, 4> { x, y, whole(In.Dword()), whole(In.Dword()) };
+        }
+        if (flags & 2) {
+            const int x = whole(std::int32_t(In.Dword()));
+            key.Pivot = std::array<int, 2> { x, whole(std::int32_t(In.Dword())) };
+        }
+        if (key.Frame >= frames_ || (!slice.Keys.empty() && key.Frame <= slice.Keys.back().Frame))
+            Fail("slice \"" + QuotedText(slice.Name) + "\" has a key of a frame out of order (" + std::to_string(key.Frame) + ")");
+        slice.Keys.push_back(key);
+    }
+    character_.Slices.push_back(std::move(slice));
+    sliceLast_ = true;
+}
+
+// User data belongs to the chunk before it: a slice's is its colour and text.
+void TAsepriteFile::ReadUserData(TReader& In)
+{
+    if (!sliceLast_)
+        return;
+    sliceLast_ = false;
+    TSlice& slice = character_.Slices.back();
+    const std::uint32_t flags = In.Dword();
+    if (flags & 1)
+        slice.Data = In.String();
+    if (flags & 2) {
+        const std::uint8_t r = In.Byte(), g = In.Byte(), b = In.Byte(), a = In.Byte();
+        char colour[10];
+        std::snprintf(colour, sizeof colour, "#%02x%02x%02x%02x", r, g, b, a);
+        slice.Colour = colour;
     }
 }
 
@@ -485,9 +549,16 @@ void TAsepriteFile::ReadFrame(TReader& In, int Frame)
         case 0x2018:
             ReadTags(chunk);
             break;
+        case 0x2022:
+            ReadSlice(chunk);
+            continue;
+        case 0x2020:
+            ReadUserData(chunk);
+            break;
         default:
-            break; // user data, slices, colour profiles and the like change no pixel
+            break; // colour profiles and the like change no pixel
         }
+        sliceLast_ = false;
     }
     // An indexed cel shows in the palette of the frame it is shown in,
     // linked or not.

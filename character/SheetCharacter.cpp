@@ -5,6 +5,8 @@
 #include "ReadInterruption.h"
 #include "SheetJson.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -158,6 +160,19 @@ void ReadTags(const TJson& Tags, TCharacter& Character)
             const TJson& direction = entry["direction"];
             if (!direction.is_string() || !ParseLoopDirection(direction.get<std::string>(), tag.Direction))
                 Fail(named + " has an unknown \"direction\" (forward, reverse, pingpong or pingpong_reverse)");
+        }
+        // The editor writes how many times a tag plays as a string of digits.
+        if (entry.contains("repeat")) {
+            const TJson& repeat = entry["repeat"];
+            const std::string digits = repeat.is_string() ? repeat.get<std::string>() : "";
+            const bool whole = !digits.empty() && digits.size() <= 5
+                && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (repeat.is_number_integer() && repeat.get<std::int64_t>() >= 0 && repeat.get<std::int64_t>() <= 65535)
+                tag.Repeat = int(repeat.get<std::int64_t>());
+            else if (whole && std::stoi(digits) <= 65535)
+                tag.Repeat = std::stoi(digits);
+            else
+                Fail(named + "'s \"repeat\" is not a count of plays (0 to 65535)");
         }
         Character.Tags.push_back(std::move(tag));
     }

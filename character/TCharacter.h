@@ -7,7 +7,9 @@
 // white, every other pixel its colour.
 #include "DecodedImage.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,23 @@ struct TFrameTag {
     std::string Name;
     int From = 0, To = 0; // frame indices, both included
     TLoopDirection Direction = TLoopDirection::Forward;
+    int Repeat = 0; // how many times it plays; 0 when the file does not say (for ever)
+};
+
+// A named part of the sprite the pixel editor keeps (a hit box, an origin,
+// a nine-slice): its bounds from a key's frame on, until the next key's.
+struct TSliceKey {
+    int Frame = 0;
+    int X = 0, Y = 0, Width = 0, Height = 0; // a width or height of 0 hides it
+    std::optional<std::array<int, 4>> Centre; // a nine-slice's centre: x, y, w, h within the bounds
+    std::optional<std::array<int, 2>> Pivot; // from the bounds' origin
+};
+
+struct TSlice {
+    std::string Name;
+    std::string Colour = "#0000ffff"; // as the editor writes it, RGBA
+    std::optional<std::string> Data; // its user data's text
+    std::vector<TSliceKey> Keys; // by frame, the first at 0 or later
 };
 
 struct TCharacter {
@@ -24,6 +43,7 @@ struct TCharacter {
     std::vector<TDecodedImage> Frames;
     std::vector<int> DurationsMs; // one a frame, each at least 1
     std::vector<TFrameTag> Tags;
+    std::vector<TSlice> Slices;
     // What the reader could read only in part, one line each, for standard error.
     std::vector<std::string> Notes;
 };

@@ -53,11 +53,14 @@ void CheckOutputSize(TOutputFormat Format, int Width, int Height, int Count, int
         if (Width > MaxWebpSide || Height > MaxWebpSide)
             tooLarge("WebP", MaxWebpSide);
         break;
-    case TOutputFormat::PngSheet: {
-        const long long rows = (Count + Columns - 1) / Columns;
-        if (1LL * Columns * Width * rows * Height > MaxSheetPixels)
-            throw EExportFailed("the sheet would be too large; use --frames DIR");
+    case TOutputFormat::PngSheet:
+        CheckSheetSize({ .Columns = Columns, .Count = Count, .FrameWidth = Width, .FrameHeight = Height, .Padding = 0, .Extrude = 0 });
         break;
     }
-    }
+}
+
+void CheckSheetSize(const TSheetLayout& Layout)
+{
+    if (Layout.SheetWidth() * Layout.SheetHeight() > MaxSheetPixels)
+        throw EExportFailed("the sheet would be too large; use --frames DIR");
 }

@@ -47,6 +47,8 @@ constexpr long long MaxSheetPixels = 1LL << 28;
 // Throws EExportFailed when frames of Width x Height, Count of them,
 // Columns to a sheet's row, do not fit Format.
 void CheckOutputSize(TOutputFormat Format, int Width, int Height, int Count = 1, int Columns = 1);
+struct TSheetLayout;
+void CheckSheetSize(const TSheetLayout& Layout);
 
 // The format that a file name's extension asks for (".png", ".gif",
 // ".webp", in any case); nothing for any other name.
@@ -55,8 +57,25 @@ std::optional<TOutputFormat> OutputFormatOf(const std::filesystem::path& File);
 // One sheet of Count frames of FrameWidth x FrameHeight, Columns to a row,
 // in tick order; cells without a frame stay white, and see-through in a
 // sheet WithAlpha (RGBA, for frames with alpha).
-std::unique_ptr<TFrameSink> MakeSheetSink(const std::filesystem::path& File, int Columns, int Count, int FrameWidth,
-    int FrameHeight, bool WithAlpha = false);
+// Where frames stand on a sheet: Columns to a row, in order, each frame
+// inside a cell that repeats its edge pixels Extrude times around it, and
+// Padding pixels of nothing between the cells and around the sheet.
+struct TSheetLayout {
+    int Columns = 1, Count = 1, FrameWidth = 0, FrameHeight = 0;
+    int Padding = 0, Extrude = 0;
+    int Rows() const { return (Count + Columns - 1) / Columns; }
+    int CellWidth() const { return FrameWidth + 2 * Extrude; }
+    int CellHeight() const { return FrameHeight + 2 * Extrude; }
+    long long SheetWidth() const { return 1LL * Columns * CellWidth() + (Columns + 1LL) * Padding; }
+    long long SheetHeight() const { return 1LL * Rows() * CellHeight() + (Rows() + 1LL) * Padding; }
+    // The top left of frame I's own pixels.
+    int FrameLeft(int I) const { return Padding + I % Columns * (CellWidth() + Padding) + Extrude; }
+    int FrameTop(int I) const { return Padding + I / Columns * (CellHeight() + Padding) + Extrude; }
+};
+
+// A sheet with padding or extrusion is see-through between its frames,
+// WithAlpha or not; without, as before: RGB unless WithAlpha.
+std::unique_ptr<TFrameSink> MakeSheetSink(const std::filesystem::path& File, const TSheetLayout& Layout, bool WithAlpha = false);
 // Count frames as Folder/frame-0001.png and on, written all or nothing: the
 // frames gather in a hidden folder inside Folder, and only Finish moves them
 // in, taking away the frame files of an earlier run (and nothing else). A

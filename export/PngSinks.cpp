@@ -30,39 +30,39 @@ void WritePngShownAs(const TRgbFrame& Frame, const std::filesystem::path& Writte
 
 class TSheetSink : public TFrameSink {
 public:
-    TSheetSink(const std::filesystem::path& File, int Columns, int Count, int FrameWidth, int FrameHeight, bool WithAlpha)
-        : out_((CheckOutputSize(TOutputFormat::PngSheet, FrameWidth, FrameHeight, Count, Columns), File))
-        , columns_(Columns)
+    TSheetSink(const std::filesystem::path& File, const TSheetLayout& Layout, bool WithAlpha)
+        : out_((CheckSheetSize(Layout), File))
+        , layout_(Layout)
     {
-        const int rows = (Count + Columns - 1) / Columns;
         try {
-            sheet_.Width = Columns * FrameWidth;
-            sheet_.Height = rows * FrameHeight;
+            sheet_.Width = int(Layout.SheetWidth());
+            sheet_.Height = int(Layout.SheetHeight());
             sheet_.Rgb.assign(std::size_t(sheet_.Width) * sheet_.Height * 3, 255);
-            if (WithAlpha) // cells without a frame see-through
+            if (WithAlpha || Layout.Padding > 0 || Layout.Extrude > 0) // cells without a frame, and the space between, see-through
                 sheet_.Alpha.assign(std::size_t(sheet_.Width) * sheet_.Height, 0);
         } catch (const std::bad_alloc&) {
-            throw EExportFailed("not enough memory for a " + std::to_string(sheet_.Width) + " x "
-                + std::to_string(sheet_.Height) + " sheet; use --frames DIR");
+            throw EExportFailed("not enough memory for a " + std::to_string(Layout.SheetWidth()) + " x "
+                + std::to_string(Layout.SheetHeight()) + " sheet; use --frames DIR");
         }
     }
 
     void Add(const TRgbFrame& Frame) override
     {
-        const int left = added_ % columns_ * Frame.Width, top = added_ / columns_ * Frame.Height;
+        const int left = layout_.FrameLeft(added_), top = layout_.FrameTop(added_);
         ++added_;
-        const std::size_t rowBytes = std::size_t(Frame.Width) * 3;
-        for (int y = 0; y < Frame.Height; ++y)
-            std::copy_n(Frame.Rgb.data() + y * rowBytes, rowBytes,
-                sheet_.Rgb.data() + (std::size_t(top + y) * sheet_.Width + left) * 3);
-        if (sheet_.Alpha.empty())
-            return;
-        for (int y = 0; y < Frame.Height; ++y) {
-            std::uint8_t* alpha = sheet_.Alpha.data() + std::size_t(top + y) * sheet_.Width + left;
-            if (Frame.Alpha.empty())
-                std::fill_n(alpha, Frame.Width, 255);
-            else
-                std::copy_n(Frame.Alpha.data() + std::size_t(y) * Frame.Width, Frame.Width, alpha);
+        const int e = layout_.Extrude;
+        // The frame's pixel for each pixel of its cell: its own, or its
+        // nearest edge pixel in the extrusion around it.
+        for (int y = -e; y < Frame.Height + e; ++y) {
+            const int fromY = std::clamp(y, 0, Frame.Height - 1);
+            for (int x = -e; x < Frame.Width + e; ++x) {
+                const int fromX = std::clamp(x, 0, Frame.Width - 1);
+                const std::size_t to = std::size_t(top + y) * sheet_.Width + std::size_t(left + x);
+                const std::size_t from = std::size_t(fromY) * Frame.Width + std::size_t(fromX);
+                std::copy_n(Frame.Rgb.data() + from * 3, 3, sheet_.Rgb.data() + to * 3);
+                if (!sheet_.Alpha.empty())
+                    sheet_.Alpha[to] = Frame.Alpha.empty() ? 255 : Frame.Alpha[from];
+            }
         }
     }
 
@@ -75,7 +75,7 @@ public:
 
 private:
     TOutputFile out_;
-    int columns_;
+    TSheetLayout layout_;
     int added_ = 0;
     TRgbFrame sheet_;
 };
@@ -210,10 +210,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<TFrameSink> MakeSheetSink(const std::filesystem::path& File, int Columns, int Count, int FrameWidth,
-    int FrameHeight, bool WithAlpha)
+std::unique_ptr<TFrameSink> MakeSheetSink(const std::filesystem::path& File, const TSheetLayout& Layout, bool WithAlpha)
 {
-    return std::make_unique<TSheetSink>(File, Columns, Count, FrameWidth, FrameHeight, WithAlpha);
+    return std::make_unique<TSheetSink>(File, Layout, WithAlpha);
 }
 
 std::unique_ptr<TFrameSink> MakeFramesFolderSink(const std::filesystem::path& Folder, int Count)

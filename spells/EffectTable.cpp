@@ -3,6 +3,7 @@
 #include "SpellRun.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -243,6 +244,7 @@ std::vector<TEffectEntry> MakeTable()
             { "inside", false, [](const TSettingValue& Value, TSpellStep& Into) { Into.Inside = Value.Boolean(); } } } };
     outline.Look = OutlineStep;
     outline.Shader = { .Around = OutlineShader, .Reads = OutlineReads };
+    outline.Reach = [](const TSpellStep& Step) { return Step.Inside ? 0 : Step.Width; };
     table.push_back(outline);
 
     TEffectEntry dissolve { TEffect::Dissolve, "dissolve", TEffectKind::Look,
@@ -284,6 +286,7 @@ std::vector<TEffectEntry> MakeTable()
              } } } };
     shadow.Look = ShadowStep;
     shadow.Shader = { .Around = ShadowShader, .Reads = ShadowReads };
+    shadow.Reach = [](const TSpellStep& Step) { return std::max(std::abs(Step.Dx), std::abs(Step.Dy)); };
     table.push_back(shadow);
 
     TEffectEntry shake { TEffect::Shake, "shake", TEffectKind::Look,
@@ -293,6 +296,7 @@ std::vector<TEffectEntry> MakeTable()
     shake.Look = ShakeStep;
     shake.Shader = { .Around = ShakeShader, .Reads = [](const TSpellStep&) { return 1; },
         .Steady = [](const TSpellStep&) { return false; } };
+    shake.Reach = [](const TSpellStep& Step) { return Step.Distance; };
     table.push_back(shake);
 
     TEffectEntry hue { TEffect::Hue, "hue", TEffectKind::Look,
@@ -317,6 +321,15 @@ const std::vector<TEffectEntry>& EffectTable()
 {
     static const std::vector<TEffectEntry> table = MakeTable();
     return table;
+}
+
+int SpellReach(const TSpellDefinition& Spell)
+{
+    int reach = 0;
+    for (const TSpellStep& step : Spell.Steps)
+        if (const TEffectEntry& entry = EntryOf(step.Effect); entry.Reach)
+            reach += entry.Reach(step);
+    return reach;
 }
 
 const TEffectEntry& EntryOf(TEffect Effect)

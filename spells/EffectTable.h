@@ -127,6 +127,8 @@ struct TEffectEntry {
     // (Shader.Runs, Shader.Settles), which the same tests hold to the runs
     // themselves. Without it, a frame's build-up depends on the others'.
     int (*FewestRuns)(int Runs) = nullptr;
+    // A look step that draws past the art's edge: how far, in pixels (none: it stays within).
+    int (*Reach)(const TSpellStep& Step) = nullptr;
     TShaderSnippet Shader = {};
 };
 
@@ -138,6 +140,10 @@ const TEffectEntry* EffectNamed(std::string_view Name);
 std::string EffectNameList();
 
 inline bool IsBuildUp(TEffect Effect) { return EntryOf(Effect).Kind != TEffectKind::Look; }
+
+// How far past the art's edge a spell may draw: its steps' reaches
+// together, since each step after another reaches from where it left off.
+int SpellReach(const TSpellDefinition& Spell);
 
 // The two per-pixel steps, for the loops that run the built-in spells' own
 // shapes without going through the table. Cycle: new blue = old green, new

@@ -314,6 +314,18 @@ std::string Inputs(const TSpellDefinition& Spell, TShaderLanguage Language)
     return line;
 }
 
+// How far the spell draws past the art, where it does: a shader draws
+// only within its sprite's frame, so the art needs that much room there.
+std::string Reach(const TSpellDefinition& Spell)
+{
+    const int reach = SpellReach(Spell);
+    if (reach == 0)
+        return {};
+    return "// It draws up to " + std::to_string(reach) + (reach == 1 ? " pixel" : " pixels")
+        + " past the art (outlines, shadows, shakes): give the sprite that much\n"
+          "// transparent room around it in its texture or frame.\n";
+}
+
 std::string Header(const TSpellDefinition& Spell, TShaderLanguage Language)
 {
     std::string steps;
@@ -332,7 +344,7 @@ std::string Header(const TSpellDefinition& Spell, TShaderLanguage Language)
         + "A texel of alpha below 128, or pure white, is background.\n"
           "// frame = (x, y, w, h) in texels draws one frame of a sheet; all 0, the whole texture.\n"
           "// A pixel reads at most "
-        + std::to_string(reads) + (reads == 1 ? " texel" : " texels") + " of the sprite.\n" + Inputs(Spell, Language);
+        + std::to_string(reads) + (reads == 1 ? " texel" : " texels") + " of the sprite.\n" + Reach(Spell) + Inputs(Spell, Language);
     const std::string declared = std::string(tick ? "uniform int tick;\n" : "") + "uniform ivec4 frame;\n";
     switch (Language) {
     case TShaderLanguage::GlslEs300:

@@ -360,7 +360,7 @@ TEST(SheetCharacter, DataInEitherFormPlacesTrimmedFramesBackIntoTheirSourceSize)
     const std::string b = R"({"frame":{"x":3,"y":0,"w":1,"h":1},"rotated":false,"trimmed":true,
         "spriteSourceSize":{"x":1,"y":0,"w":1,"h":1},"sourceSize":{"w":2,"h":2},"duration":250})";
     const std::string tags = R"("meta":{"frameTags":[{"name":"walk","from":0,"to":1,"direction":"pingpong"},
-        {"name":"Back","from":1,"to":1,"direction":"pingpong_reverse"}]})";
+        {"name":"Back","from":1,"to":1,"direction":"pingpong_reverse","color":"#000000ff","repeat":"3"}]})";
     const std::vector<std::uint8_t> png = PngRgba(4, 2, PackedSheet);
     // The keyed form in an order that is not the names' sorted one.
     for (const std::string& text : { R"({"frames":[)" + a + "," + b + "]," + tags + "}",
@@ -375,6 +375,8 @@ TEST(SheetCharacter, DataInEitherFormPlacesTrimmedFramesBackIntoTheirSourceSize)
         EXPECT_EQ(character.Tags[0].Name, "walk");
         EXPECT_EQ(character.Tags[0].Direction, TLoopDirection::PingPong);
         EXPECT_EQ(character.Tags[1].Direction, TLoopDirection::PingPongReverse);
+        EXPECT_EQ(character.Tags[0].Repeat, 0);
+        EXPECT_EQ(character.Tags[1].Repeat, 3);
     }
 }
 
@@ -417,6 +419,10 @@ TEST(SheetCharacter, DataThatCannotBeUsedIsNamedPrecisely)
             "tag \"x\"'s \"to\" is out of range (3)" },
         { R"({"frames":[{"frame":{"x":0,"y":0,"w":1,"h":1}}],"meta":{"frameTags":[{"name":"x","from":0,"to":0,"direction":"up"}]}})",
             "tag \"x\" has an unknown \"direction\" (forward, reverse, pingpong or pingpong_reverse)" },
+        { R"({"frames":[{"frame":{"x":0,"y":0,"w":1,"h":1}}],"meta":{"frameTags":[{"name":"x","from":0,"to":0,"repeat":"-1"}]}})",
+            "tag \"x\"'s \"repeat\" is not a count of plays (0 to 65535)" },
+        { R"({"frames":[{"frame":{"x":0,"y":0,"w":1,"h":1}}],"meta":{"frameTags":[{"name":"x","from":0,"to":0,"repeat":"65536"}]}})",
+            "tag \"x\"'s \"repeat\" is not a count of plays (0 to 65535)" },
     };
     for (const auto& c : cases) {
         const std::vector<std::uint8_t> data = Json(c.Data);
@@ -647,6 +653,79 @@ INSTANTIATE_TEST_SUITE_P(EachDirection, AsepriteTags,
         TTagCase { 1, TLoopDirection::Reverse, { 3, 2, 1 } },
         TTagCase { 2, TLoopDirection::PingPong, { 1, 2, 3, 2 } },
         TTagCase { 3, TLoopDirection::PingPongReverse, { 3, 2, 1, 2 } }));
+
+// How many times a tag plays, as the editor keeps it; 0 where it does not say.
+TEST(AsepriteCharacter, ATagsRepeatIsRead)
+{
+    TAseFile file;
+    file.Width = file.Height = 1;
+    file.Layers = { { "l" } };
+    for (int i = 0; i < 3; ++i)
+        file.Frames.push_back({ 100, { Cel(0, 0, 0, 1, 1, Rgba({ 0xFFFF0000 })) } });
+    file.Tags = { { "idle", 0, 1, 0, 0 }, { "attack", 2, 2, 0, 1 }, { "wave", 0, 2, 2, 65535 } };
+    const TCharacter character = Decode(BuildAseprite(file));
+    ASSERT_EQ(character.Tags.size(), 3u);
+    EXPECT_EQ(character.Tags[0].Repeat, 0);
+    EXPECT_EQ(character.Tags[1].Repeat, 1);
+    EXPECT_EQ(character.Tags[2].Repeat, 65535);
+    EXPECT_EQ(character.Tags[2].Direction, TLoopDirection::PingPong);
+}
+
+// Slices as the editor keeps them: keys by frame, a nine-slice's centre,
+// a pivot, and the colour and text of the user data after each.
+TEST(AsepriteCharacter, SlicesAreReadWithTheirKeysCentresPivotsAndUserData)
+{
+    TAseFile file;
+    file.Width = file.Height = 8;
+    file.Layers = { { "l" } };
+    for (int i = 0; i < 3; ++i)
+        file.Frames.push_back({ 100, { Cel(0, 0, 0, 1, 1, Rgba({ 0xFFFF0000 })) } });
+    TAseSlice hit { "hit box", false, true, {}, 0xFFFFFFFF, "enemy", 0x11223344 };
+    hit.Keys = { { .Frame = 0, .X = -2, .Y = 1, .Width = 4, .Height = 5, .PivotX = 2, .PivotY = -3 },
+        { .Frame = 2, .X = 3, .Y = 1, .Width = 0, .Height = 0, .PivotX = 0, .PivotY = 0 } };
+    TAseSlice panel { "panel", true, false, {}, 0xFFFFFFFF, "", 0 };
+    panel.Keys = { { .Frame = 1, .X = 0, .Y = 0, .Width = 8, .Height = 8, .CentreX = 2, .CentreY = 3, .CentreWidth = 4,
+        .CentreHeight = 1 } };
+    file.Slices = { hit, panel };
+    const TCharacter character = Decode(BuildAseprite(file));
+    ASSERT_EQ(character.Slices.size(), 2u);
+    const TSlice& a = character.Slices[0];
+    EXPECT_EQ(a.Name, "hit box");
+    EXPECT_EQ(a.Colour, "#11223344");
+    EXPECT_EQ(a.Data, std::optional<std::string>("enemy"));
+    ASSERT_EQ(a.Keys.size(), 2u);
+    EXPECT_EQ(std::tie(a.Keys[0].Frame, a.Keys[0].X, a.Keys[0].Y, a.Keys[0].Width, a.Keys[0].Height),
+        std::make_tuple(0, -2, 1, 4, 5));
+    EXPECT_EQ(a.Keys[0].Pivot, (std::optional<std::array<int, 2>>({ 2, -3 })));
+    EXPECT_EQ(a.Keys[0].Centre, std::nullopt);
+    EXPECT_EQ(a.Keys[1].Frame, 2);
+    EXPECT_EQ(a.Keys[1].Width, 0);
+    const TSlice& b = character.Slices[1];
+    EXPECT_EQ(b.Colour, "#0000ffff");
+    EXPECT_EQ(b.Data, std::nullopt);
+    ASSERT_EQ(b.Keys.size(), 1u);
+    EXPECT_EQ(b.Keys[0].Centre, (std::optional<std::array<int, 4>>({ 2, 3, 4, 1 })));
+    EXPECT_EQ(b.Keys[0].Pivot, std::nullopt);
+}
+
+// A slice's claims are checked against its chunk and the frames before
+// anything is kept.
+TEST(AsepriteCharacter, ASliceThatClaimsWhatItDoesNotHoldIsOneLine)
+{
+    TAseFile file;
+    file.Width = file.Height = 2;
+    file.Layers = { { "l" } };
+    file.Frames = { { 100, { Cel(0, 0, 0, 1, 1, Rgba({ 0xFFFF0000 })) } } };
+    TAseSlice many { "many", false, false, { { .Frame = 0, .Width = 1, .Height = 1 } }, 4000000000u, "", 0 };
+    file.Slices = { many };
+    EXPECT_EQ(DamageOf(BuildAseprite(file)), "slice \"many\" claims more keys than its chunk holds");
+    TAseSlice late { "late", false, false, { { .Frame = 5, .Width = 1, .Height = 1 } }, 0xFFFFFFFF, "", 0 };
+    file.Slices = { late };
+    EXPECT_EQ(DamageOf(BuildAseprite(file)), "slice \"late\" has a key of a frame out of order (5)");
+    TAseSlice far { "far", false, false, { { .Frame = 0, .X = 1 << 30, .Width = 1, .Height = 1 } }, 0xFFFFFFFF, "", 0 };
+    file.Slices = { far };
+    EXPECT_EQ(DamageOf(BuildAseprite(file)), "slice \"far\" lies out of range (1073741824)");
+}
 
 TEST(AsepriteCharacter, OtherBlendModesAreComposedAsNormalWithANoteAndTilemapsAreRefused)
 {

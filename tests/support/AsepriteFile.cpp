@@ -111,11 +111,48 @@ std::vector<std::uint8_t> BuildAseprite(const TAseFile& File)
                     tags.Word(tag.From);
                     tags.Word(tag.To);
                     tags.Byte(tag.Direction);
-                    tags.Word(0);
+                    tags.Word(tag.Repeat);
                     tags.Zeros(6 + 4);
                     tags.String(tag.Name);
                 }
                 Chunk(chunks, 0x2018, tags);
+                ++count;
+            }
+            for (const TAseSlice& slice : File.Slices) {
+                TWriter data;
+                data.Dword(slice.KeyCount != 0xFFFFFFFF ? slice.KeyCount : std::uint32_t(slice.Keys.size()));
+                data.Dword((slice.NineSlice ? 1 : 0) | (slice.Pivot ? 2 : 0));
+                data.Dword(0);
+                data.String(slice.Name);
+                for (const TAseSliceKey& key : slice.Keys) {
+                    data.Dword(key.Frame);
+                    data.Dword(std::uint32_t(key.X));
+                    data.Dword(std::uint32_t(key.Y));
+                    data.Dword(key.Width);
+                    data.Dword(key.Height);
+                    if (slice.NineSlice) {
+                        data.Dword(std::uint32_t(key.CentreX));
+                        data.Dword(std::uint32_t(key.CentreY));
+                        data.Dword(key.CentreWidth);
+                        data.Dword(key.CentreHeight);
+                    }
+                    if (slice.Pivot) {
+                        data.Dword(std::uint32_t(key.PivotX));
+                        data.Dword(std::uint32_t(key.PivotY));
+                    }
+                }
+                Chunk(chunks, 0x2022, data);
+                ++count;
+                if (slice.Text.empty() && slice.Colour == 0)
+                    continue;
+                TWriter user;
+                user.Dword((slice.Text.empty() ? 0 : 1) | (slice.Colour ? 2 : 0));
+                if (!slice.Text.empty())
+                    user.String(slice.Text);
+                if (slice.Colour)
+                    for (int shift : { 24, 16, 8, 0 })
+                        user.Byte(int(slice.Colour >> shift) & 0xFF);
+                Chunk(chunks, 0x2020, user);
                 ++count;
             }
         }

@@ -35,6 +35,27 @@ struct TAseFrame {
 struct TAseTag {
     std::string Name;
     int From = 0, To = 0, Direction = 0;
+    int Repeat = 0;
+};
+
+struct TAseSliceKey {
+    std::uint32_t Frame = 0;
+    std::int32_t X = 0, Y = 0;
+    std::uint32_t Width = 0, Height = 0;
+    std::int32_t CentreX = 0, CentreY = 0;
+    std::uint32_t CentreWidth = 0, CentreHeight = 0;
+    std::int32_t PivotX = 0, PivotY = 0;
+};
+
+// A slice chunk in the first frame, with a user data chunk after it when
+// Text or Colour is set.
+struct TAseSlice {
+    std::string Name;
+    bool NineSlice = false, Pivot = false;
+    std::vector<TAseSliceKey> Keys;
+    std::uint32_t KeyCount = 0xFFFFFFFF; // as written: the keys' number unless set
+    std::string Text;
+    std::uint32_t Colour = 0; // 0xRRGGBBAA as the user data writes its bytes; 0 for none
 };
 
 struct TAseFile {
@@ -49,6 +70,7 @@ struct TAseFile {
     std::vector<TAseLayer> Layers;
     std::vector<TAseFrame> Frames;
     std::vector<TAseTag> Tags;
+    std::vector<TAseSlice> Slices;
 };
 
 std::vector<std::uint8_t> BuildAseprite(const TAseFile& File);

@@ -50,7 +50,7 @@ func draw(index: int, job: Dictionary) -> void:
 		for i in 2:
 			if tick + i < ticks:
 				drawn.append_array(screen.get_region(Rect2i(i * apart, 0, width, height)).get_data())
-	JavaScriptBridge.eval("window.godotDrew(%d, '%s')" % [index, Marshalls.raw_to_base64(drawn)])
+	JavaScriptBridge.eval("window.godotSay(%d, '%s')" % [index, Marshalls.raw_to_base64(drawn)])
 	for sprite in sprites:
 		sprite.queue_free()
 	await get_tree().process_frame
