@@ -144,7 +144,9 @@ const require = createRequire(join(resolve(readers), 'package.json'));
 if (client === 'love') {
   const game = join(work, 'love');
   mkdirSync(game);
-  for (const file of ['conf.lua', 'main.lua']) copyFileSync(join(here, 'love', file), join(game, file));
+  // The shader tests' window settings (gamma correction off), and a main of our own.
+  copyFileSync(join(here, '..', 'shaders', 'love', 'conf.lua'), join(game, 'conf.lua'));
+  copyFileSync(join(here, 'love', 'main.lua'), join(game, 'main.lua'));
   const lua = (value) => (Array.isArray(value) ? `{${value.map(lua).join(', ')}}` : JSON.stringify(value));
   writeFileSync(join(work, 'list.lua'), `return {${cases.map((c) => `{ sheet = ${lua(join(work, `${c.name}.png`))}, out = ${
     lua(join(work, `${c.name}.rgba`))}, frames = ${lua(c.rects)} }`).join(', ')}}\n`);
