@@ -7,7 +7,6 @@
 #include "BmpFile.h"
 #include "TApplication.h"
 #include "Unit1.h"
-#include "Unit1Playback.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,6 +14,7 @@
 #include "CharacterFrames.h"
 #include "GraphicFX.h"
 #include "Playback.h"
+#include "PreviewController.h"
 #include "PreviewState.h"
 #include "PreviewLayout.h"
 #include "SpellRun.h"
@@ -86,8 +87,10 @@ public:
     // Builds the window, its controls and timers as the form definition gives them.
     TForm1();
 
-    // What the handlers share beyond the variables below.
-    TPreviewState State;
+    // The preview's logic, which the handlers above pass their events to,
+    // and what it keeps beyond the variables below.
+    TPreviewController Controller { *this };
+    TPreviewState& State = Controller.State;
 };
 
 extern TForm1* Form1;

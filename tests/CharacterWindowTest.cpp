@@ -3,7 +3,6 @@
 // the status line, and a save of the sheet's data.
 #include "Form1Fixture.h"
 #include "PngFile.h"
-#include "Unit1Playback.h"
 
 #include <QTest>
 

@@ -4,7 +4,6 @@
 #include "CharacterLimits.h"
 #include "Form1Fixture.h"
 #include "SpellEffects.h"
-#include "Unit1Playback.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -386,7 +385,7 @@ TEST_F(WindowOnTheScreen, ANameWiderThanTheWindowWidensIt)
     EXPECT_GT(name->Width(), 343 - 264);
     EXPECT_EQ(Form->ClientWidth(), 264 + name->Width() + 8);
     for (const int zoom : { 1, 2, 3 }) {
-        ZoomTo(*Form, TZoom { zoom, 1 });
+        Form->Controller.ZoomTo(TZoom { zoom, 1 });
         EXPECT_LE(name->Widget()->geometry().right(), Form->Window()->width() - 1) << "zoom " << zoom;
     }
     std::filesystem::remove("spells.toml");

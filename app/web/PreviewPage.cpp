@@ -10,7 +10,6 @@
 #include "SpellsFile.h"
 #include "TApplication.h"
 #include "Unit1.h"
-#include "Unit1Playback.h"
 #include "WebCanvas.h"
 #include "WebForm.h"
 
@@ -166,7 +165,7 @@ EMSCRIPTEN_KEEPALIVE int page_open_link(const char* Spell, int Tick)
     FrameBuffer->SetTransparentColor(clWhite);
     FrameBuffer->SetTransparent(true);
     if (!Form1->State.Playback.Paused)
-        PlaybackKey(*Form1, VK_SPACE);
+        Form1->Controller.Pause(true);
     if (std::size_t(index) < SpellList.size()) {
         const TSpellLabelSlot& slot = SpellLabelSlotOf(SpellList[std::size_t(index)]);
         (Form1->*slot.Click)(Form1->*slot.Label);
@@ -174,7 +173,7 @@ EMSCRIPTEN_KEEPALIVE int page_open_link(const char* Spell, int Tick)
         Form1->SpellFileLabelClick(Form1->SpellFileLabels[std::size_t(index) - SpellList.size()]);
     }
     for (int t = 0; t < std::clamp(Tick, 0, MaxTicks - 1); ++t)
-        PlaybackKey(*Form1, VK_RIGHT);
+        Form1->Controller.StepForward();
     return 1;
 }
 
